@@ -1,0 +1,8 @@
+// Placeholder until the program is built.
+#include <cstdio>
+
+int main()
+{
+    std::fputs("linkscribe: not built yet\n", stderr);
+    return 1;
+}

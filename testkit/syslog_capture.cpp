@@ -1,0 +1,138 @@
+#include "syslog_capture.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <syslog.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace tk {
+
+bool parse_log_line(const std::string& d, LogLine& out)
+{
+    out = LogLine{};
+    out.raw = d;
+    if (d.empty() || d[0] != '<')
+        return false;
+    size_t close = d.find('>');
+    if (close == std::string::npos)
+        return false;
+    int pri = std::stoi(d.substr(1, close - 1));
+    out.facility = pri & LOG_FACMASK;
+    out.severity = LOG_PRI(pri);
+    // "Mmm dd hh:mm:ss " is 16 characters.
+    size_t pos = close + 1 + 16;
+    if (pos > d.size())
+        return false;
+    size_t colon = d.find(": ", pos);
+    std::string head = colon == std::string::npos ? d.substr(pos) : d.substr(pos, colon - pos);
+    out.message = colon == std::string::npos ? "" : d.substr(colon + 2);
+    size_t bracket = head.rfind('[');
+    if (bracket != std::string::npos && head.back() == ']') {
+        out.ident = head.substr(0, bracket);
+        out.pid = static_cast<pid_t>(std::stol(head.substr(bracket + 1)));
+    } else {
+        out.ident = head;
+    }
+    return true;
+}
+
+bool SyslogCapture::bind(const std::string& path)
+{
+    fd_.reset(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!fd_.valid())
+        return false;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    ::unlink(path.c_str());
+    if (::bind(fd_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+        return false;
+    ::chmod(path.c_str(), 0666);
+    return true;
+}
+
+void SyslogCapture::drain(int timeout_ms)
+{
+    if (!fd_.valid())
+        return;
+    char buf[8192];
+    for (;;) {
+        pollfd p{fd_.get(), POLLIN, 0};
+        if (::poll(&p, 1, timeout_ms) <= 0)
+            return;
+        ssize_t n = ::recv(fd_.get(), buf, sizeof buf, 0);
+        if (n < 0)
+            return;
+        std::string d(buf, static_cast<size_t>(n));
+        while (!d.empty() && (d.back() == '\0' || d.back() == '\n'))
+            d.pop_back();
+        LogLine line;
+        parse_log_line(d, line);
+        lines_.push_back(line);
+        timeout_ms = 0;
+    }
+}
+
+const std::vector<LogLine>& SyslogCapture::lines()
+{
+    drain(0);
+    return lines_;
+}
+
+std::vector<std::string> SyslogCapture::messages()
+{
+    std::vector<std::string> out;
+    for (const auto& l : lines())
+        out.push_back(l.message);
+    return out;
+}
+
+static long now_ms()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
+}
+
+bool SyslogCapture::wait_for(const std::string& message, int timeout_ms)
+{
+    long deadline = now_ms() + timeout_ms;
+    size_t seen = 0;
+    for (;;) {
+        drain(0);
+        for (; seen < lines_.size(); ++seen)
+            if (lines_[seen].message == message)
+                return true;
+        long left = deadline - now_ms();
+        if (left <= 0)
+            return false;
+        drain(static_cast<int>(left > 50 ? 50 : left));
+    }
+}
+
+bool SyslogCapture::wait_for_count(size_t count, int timeout_ms)
+{
+    long deadline = now_ms() + timeout_ms;
+    for (;;) {
+        drain(0);
+        if (lines_.size() >= count)
+            return true;
+        long left = deadline - now_ms();
+        if (left <= 0)
+            return false;
+        drain(static_cast<int>(left > 50 ? 50 : left));
+    }
+}
+
+void SyslogCapture::clear()
+{
+    drain(0);
+    lines_.clear();
+}
+
+}  // namespace tk
