@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <syslog.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -44,6 +47,17 @@ Started start(const std::vector<std::string>& args, std::optional<uid_t> uid = s
     Started s{tk::spawn(o), tk::Fd(fds[0])};
     close(fds[1]);
     return s;
+}
+
+// This process's environment with sanitizer leak checks switched off.
+std::vector<std::string> environment_without_leak_checks()
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0)
+            env.emplace_back(*e);
+    env.emplace_back("ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0");
+    return env;
 }
 
 long now_ms()
@@ -145,16 +159,20 @@ TEST(LinkscribeTest, ForegroundRunLogsStartAndStopsOnSignal)
         std::vector<std::string> args;
         int stop;
         std::vector<std::pair<int, std::string>> before_loop;  // severity, message
+        // Signals that may neither end the daemon nor log a line. SIGUSR2 is
+        // sent only once the last line before the loop is out: earlier, a
+        // toggle would rightly change what that start-up logs.
+        std::vector<int> harmless;
     };
     const std::vector<std::pair<int, std::string>> plain = {{LOG_INFO, kStartMessage}};
     const std::vector<std::pair<int, std::string>> debug = {{LOG_INFO, kStartMessage},
                                                             {LOG_INFO, "Enabling debug information"},
                                                             {LOG_DEBUG, "Entering main loop"}};
     const Case cases[] = {
-        {{"-n"}, SIGTERM, plain},
-        {{"--nodaemon"}, SIGINT, plain},
-        {{"-n", "-d"}, SIGTERM, debug},
-        {{"--debug", "--nodaemon"}, SIGINT, debug},
+        {{"-n"}, SIGTERM, plain, {SIGPIPE, SIGPIPE}},
+        {{"--nodaemon"}, SIGINT, plain, {SIGPIPE}},
+        {{"-n", "-d"}, SIGTERM, debug, {SIGPIPE, SIGUSR2, SIGUSR2, SIGUSR2, SIGPIPE}},
+        {{"--debug", "--nodaemon"}, SIGINT, debug, {SIGUSR2, SIGPIPE, SIGUSR2}},
     };
     tk::in_sandbox([&](tk::Sandbox& sb) {
         for (const auto& c : cases) {
@@ -164,8 +182,7 @@ TEST(LinkscribeTest, ForegroundRunLogsStartAndStopsOnSignal)
             ASSERT_TRUE(sb.syslog().wait_for(c.before_loop.back().second));
             ASSERT_TRUE(wait_handlers_installed(d.process.pid()));
 
-            // None of these may end the daemon or log anything.
-            for (int sig : {SIGPIPE, SIGUSR2, SIGUSR2, SIGPIPE})
+            for (int sig : c.harmless)
                 d.process.signal(sig);
             usleep(200 * 1000);
             ASSERT_TRUE(d.process.running());
@@ -256,6 +273,35 @@ TEST(LinkscribeTest, UnknownOptionIsRefusedBeforeAnythingIsLogged)
             EXPECT_EQ(r.out, "");
         }
         EXPECT_EQ(sb.syslog().lines().size(), 0u);
+    });
+}
+
+TEST(LinkscribeTest, DetachFailureIsReportedWithStatus1)
+{
+    TK_REQUIRE_ROOT();
+    tk::in_sandbox([&](tk::Sandbox& sb) {
+        // An account allowed no second process cannot fork to detach. The
+        // uid is one no other test runs processes under.
+        const uid_t uid = 64123;
+        tk::SpawnOptions o;
+        o.argv = {tk::built_program("linkscribe")};
+        o.uid = uid;
+        o.gid = uid;
+        // A leak checker in a sanitizer build needs a process of its own at
+        // exit, which the limit forbids.
+        o.env = environment_without_leak_checks();
+        o.in_child = [] {
+            rlimit one{1, 1};
+            setrlimit(RLIMIT_NPROC, &one);
+        };
+        tk::RunResult r = tk::run(o);
+        EXPECT_TRUE(exited_with(r.status, 1)) << tk::describe(r.status);
+        EXPECT_EQ(r.err, std::string("Can't start daemon: ") + strerror(EAGAIN) + "\n");
+        // The capability library reports on its own (user facility) that an
+        // unprivileged process may not clear its bounding set; the daemon
+        // itself has logged nothing yet.
+        for (const auto& l : sb.syslog().lines())
+            EXPECT_NE(l.facility, LOG_DAEMON) << l.raw;
     });
 }
 
