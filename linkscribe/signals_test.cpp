@@ -59,6 +59,9 @@ TEST(SignalsTest, StopSignalWhileTheLoopWaitsEndsIt)
 {
     TK_REQUIRE_ROOT();
     tk::in_sandbox([&](tk::Sandbox&) {
+        // Children start with the signals held back, so that a slow start
+        // cannot let the signal end one by its default action.
+        ASSERT_TRUE(block_handled_signals());
         for (int sig : kStopSignals) {
             tk::ExitStatus s = in_child(
                 [] {
