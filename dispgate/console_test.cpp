@@ -65,8 +65,7 @@ TEST(ConsoleDevice, StandardInputDecidesUnderConsolePolicy)
                 EXPECT_EQ(r.server->euid, 0u) << c.device;
                 EXPECT_EQ(r.server->ruid, dgtest::kUser) << c.device;
             } else {
-                EXPECT_FALSE(r.server) << c.device;
-                EXPECT_EQ(r.err, dgtest::kNotAuthorised) << c.device;
+                dgtest::expect_refused(r, dgtest::kNotAuthorised, c.device);
             }
         }
 
@@ -79,8 +78,7 @@ TEST(ConsoleDevice, StandardInputDecidesUnderConsolePolicy)
                 _exit(121);
         };
         dgtest::Launch r = dgtest::launch(o);
-        EXPECT_FALSE(r.server);
-        EXPECT_EQ(r.err, dgtest::kNotAuthorised);
+        dgtest::expect_refused(r, dgtest::kNotAuthorised, "/dev/tty");
 
         // Root needs no console.
         o = {};

@@ -94,4 +94,11 @@ Launch launch(const LaunchOptions& options)
     return result;
 }
 
+void expect_refused(const Launch& r, const std::string& err, const std::string& what)
+{
+    EXPECT_EQ(r.err, err) << what;
+    EXPECT_FALSE(r.server) << what;
+    EXPECT_TRUE(r.status.exited && r.status.code == 1) << what << ": " << tk::describe(r.status);
+}
+
 }  // namespace dgtest

@@ -44,6 +44,10 @@ struct Launch {
 
 Launch launch(const LaunchOptions& options);
 
+// The launcher stopped with exactly `err` on standard error and exit status
+// 1, without starting the server. `what` names the case in failures.
+void expect_refused(const Launch& r, const std::string& err, const std::string& what);
+
 // The message the launcher gives a user it refuses.
 inline constexpr const char* kNotAuthorised = "X: user not authorized to run the X server, aborting.\n";
 

@@ -75,8 +75,7 @@ TEST(Launcher, RefusedCallerMayAskForInformation)
             dgtest::Launch r = dgtest::launch(o);
             EXPECT_FALSE(socket_dir_exists()) << what;
             if (!c.runs) {
-                EXPECT_EQ(r.err, dgtest::kNotAuthorised) << what;
-                EXPECT_FALSE(r.server) << what;
+                dgtest::expect_refused(r, dgtest::kNotAuthorised, what);
                 continue;
             }
             ASSERT_TRUE(r.server) << what << ": " << r.err;
@@ -111,8 +110,7 @@ TEST(Launcher, FailedExecIsReported)
             dgtest::LaunchOptions o;
             o.args = c.args;
             dgtest::Launch r = dgtest::launch(o);
-            EXPECT_EQ(r.err, c.err) << c.policy;
-            EXPECT_EQ(tk::describe(r.status), tk::describe(tk::ExitStatus{true, 1})) << c.policy;
+            dgtest::expect_refused(r, c.err, c.policy);
         }
     });
 }

@@ -149,9 +149,7 @@ TEST(PolicyFile, DecidesWhoStartsTheServer)
                 EXPECT_EQ(r.server->euid, 0u) << what;
                 EXPECT_EQ(r.server->ruid, c.uid) << what;
             } else {
-                EXPECT_FALSE(r.server) << what;
-                EXPECT_EQ(r.err, dgtest::kNotAuthorised) << what;
-                EXPECT_EQ(tk::describe(r.status), tk::describe(tk::ExitStatus{true, 1})) << what;
+                dgtest::expect_refused(r, dgtest::kNotAuthorised, what);
             }
         }
     });

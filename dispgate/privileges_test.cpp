@@ -73,10 +73,11 @@ TEST(Privileges, IncompleteDropIsRefused)
             dgtest::write_policy(c.policy);
             dgtest::LaunchOptions o;
             o.args = c.args;
+            // In this half-dropped state a sanitizer build cannot inspect its
+            // own process at exit; the plain build ignores the setting.
+            o.env.push_back("ASAN_OPTIONS=detect_leaks=0");
             dgtest::Launch r = dgtest::launch(o);
-            EXPECT_EQ(r.err, c.err) << c.args[0];
-            EXPECT_FALSE(r.server) << c.args[0];
-            EXPECT_EQ(tk::describe(r.status), tk::describe(tk::ExitStatus{true, 1})) << c.args[0];
+            dgtest::expect_refused(r, c.err, c.args[0]);
         }
     });
 }

@@ -114,9 +114,7 @@ TEST(ServerLink, ChecksInOrderWithExactMessages)
             o.args = {":0", "-nolisten", "tcp"};
             dgtest::Launch r = dgtest::launch(o);
             if (c.err) {
-                EXPECT_EQ(r.err, c.err) << c.what;
-                EXPECT_FALSE(r.server) << c.what;
-                EXPECT_EQ(tk::describe(r.status), tk::describe(tk::ExitStatus{true, 1})) << c.what;
+                dgtest::expect_refused(r, c.err, c.what);
             } else {
                 ASSERT_TRUE(r.server) << c.what << ": " << r.err;
                 EXPECT_EQ(r.server->euid, 0u) << c.what;

@@ -63,9 +63,7 @@ TEST(SocketDir, CreatedOrCheckedBeforeTheServerStarts)
             o.umask = 077;  // a restrictive caller must not weaken the directory
             dgtest::Launch r = dgtest::launch(o);
             if (c.err) {
-                EXPECT_EQ(r.err, c.err) << c.what;
-                EXPECT_FALSE(r.server) << c.what;
-                EXPECT_EQ(tk::describe(r.status), tk::describe(tk::ExitStatus{true, 1})) << c.what;
+                dgtest::expect_refused(r, c.err, c.what);
                 continue;
             }
             EXPECT_TRUE(r.server) << c.what << ": " << r.err;
