@@ -1,8 +1,8 @@
-// Placeholder until the program is built.
-#include <cstdio>
+// The set-user-ID launcher of the X server. It has no options of its own:
+// the whole command line is the server's.
+#include "launcher.h"
 
-int main()
+int main(int argc, char* argv[])
 {
-    std::fputs("dispgate: not built yet\n", stderr);
-    return 1;
+    return launch_server(argc, argv);
 }
