@@ -53,7 +53,6 @@ void record_login_line(const std::string& line, const std::optional<std::string>
     entry.ut_type = LOGIN_PROCESS;
     entry.ut_pid = pid;
 
-    setutent();
     pututline(&entry);
     endutent();
     updwtmp(_PATH_WTMP, &entry);
