@@ -19,18 +19,6 @@ void use_hosts_file(const std::string& hosts)
     ASSERT_TRUE(tk::write_file("/etc/hosts", hosts));
 }
 
-// Starts termline on `pty` and waits for the first prompt.
-tk::Process start_at_prompt(tk::Pty& pty, std::vector<std::string> options = {},
-                            const std::string& speeds = "9600", std::vector<std::string> env = {})
-{
-    tlt::Start s;
-    s.args = tlt::line_args(pty, options, speeds);
-    s.env = env;
-    auto p = tlt::start(s);
-    EXPECT_TRUE(pty.expect("login: ")) << pty.transcript();
-    return p;
-}
-
 TEST(Banner, Escapes)
 {
     TK_REQUIRE_ROOT();
@@ -44,7 +32,7 @@ TEST(Banner, Escapes)
         ASSERT_EQ(::uname(&u), 0);
         tk::Pty pty;
         TLT_OPEN_PTY(pty);
-        auto p = start_at_prompt(pty, {}, "2400,9600");
+        auto p = tlt::start_at_prompt(pty, {}, "2400,9600");
         std::string expected = std::string("\r\n") + "s=" + u.sysname + " n=testhost r=" + u.release +
                                " v=" + u.version + " m=" + u.machine + "\r\n" +
                                "o=example.net O=lan.test l=" + pty.line_name() + " b=2400\r\n" +
@@ -74,7 +62,7 @@ TEST(Banner, DateAndTime)
         tk::Pty pty;
         TLT_OPEN_PTY(pty);
         std::time_t before = std::time(nullptr);
-        auto p = start_at_prompt(pty);
+        auto p = tlt::start_at_prompt(pty);
         std::time_t after = std::time(nullptr);
         std::string shown = pty.transcript();
         bool matched = false;
@@ -110,7 +98,7 @@ TEST(Banner, UserCountFollowsUtmp)
         ASSERT_TRUE(write_users(cases[0].users));
         tk::Pty pty;
         TLT_OPEN_PTY(pty);
-        auto p = start_at_prompt(pty);
+        auto p = tlt::start_at_prompt(pty);
         for (size_t i = 0; i < std::size(cases); ++i) {
             SCOPED_TRACE(cases[i].shown);
             if (i > 0) {
@@ -143,7 +131,7 @@ TEST(Banner, DnsDomainFromTheCanonicalName)
         use_hosts_file(cases[0].hosts);
         tk::Pty pty;
         TLT_OPEN_PTY(pty);
-        auto p = start_at_prompt(pty);
+        auto p = tlt::start_at_prompt(pty);
         for (size_t i = 0; i < std::size(cases); ++i) {
             SCOPED_TRACE(cases[i].hosts);
             if (i > 0) {
@@ -167,7 +155,7 @@ TEST(Banner, WithoutHostNameThePromptIsBare)
         ASSERT_TRUE(tk::write_file("/etc/issue", "[\\O]"));
         tk::Pty pty;
         TLT_OPEN_PTY(pty);
-        auto p = start_at_prompt(pty, {}, "9600", {"LINE_PROBE_NO_HOSTNAME=1"});
+        auto p = tlt::start_at_prompt(pty, {}, "9600", {"LINE_PROBE_NO_HOSTNAME=1"});
         EXPECT_EQ(pty.transcript(), "\r\n[unknown_domain] login: ");
     });
 }
@@ -182,7 +170,7 @@ TEST(Banner, OutputMappingOnlyWhileTheFileIsWritten)
         tk::Pty pty;
         TLT_OPEN_PTY(pty);
         tlt::clear_requests();
-        auto p = start_at_prompt(pty);
+        auto p = tlt::start_at_prompt(pty);
         EXPECT_EQ(pty.transcript(), "\r\nWelcome to testhost on " + pty.line_name() + "\r\n\r\nendtesthost login: ");
 
         auto reqs = tlt::requests();
@@ -220,7 +208,7 @@ TEST(Banner, WhichFileIsShown)
             SCOPED_TRACE(::testing::PrintToString(c.options));
             tk::Pty pty;
             TLT_OPEN_PTY(pty);
-            auto p = start_at_prompt(pty, c.options);
+            auto p = tlt::start_at_prompt(pty, c.options);
             EXPECT_EQ(pty.transcript(), "\r\n" + c.banner + "testhost login: ");
         }
         EXPECT_TRUE(sb.syslog().messages().empty());

@@ -1,7 +1,6 @@
 #include "error.h"
 
 #include <gtest/gtest.h>
-#include <time.h>
 
 #include <cerrno>
 #include <cstring>
@@ -47,13 +46,6 @@ TEST(FormatMessage, CutsAtTheBuffer)
     EXPECT_EQ(format_message(long_format.c_str(), {}, 0).size(), limit);
 }
 
-long monotonic_ms()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
-}
-
 // The only run of the reporter with its real pause: the log line first,
 // then ten seconds, then exit status 1.
 TEST(Error, LogsThenPausesTenSecondsAndExitsOne)
@@ -63,12 +55,12 @@ TEST(Error, LogsThenPausesTenSecondsAndExitsOne)
         tlt::Start s;
         s.args = {"-t", "0", "9600", "tty1"};
         s.nosleep = false;
-        long begin = monotonic_ms();
+        long begin = tlt::monotonic_ms();
         auto p = tlt::start(s);
         ASSERT_TRUE(sb.syslog().wait_for("bad timeout value: 0", 3000));
         EXPECT_TRUE(p.running()) << "the pause comes after the log line";
         auto st = p.wait(20000);
-        long elapsed = monotonic_ms() - begin;
+        long elapsed = tlt::monotonic_ms() - begin;
         EXPECT_TRUE(st.exited && st.code == 1) << tk::describe(st);
         EXPECT_GE(elapsed, 10000);
         EXPECT_LT(elapsed, 15000);

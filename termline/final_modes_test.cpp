@@ -100,12 +100,7 @@ TEST(SetFinalModes, FailureIsLogged)
     tk::in_sandbox([](tk::Sandbox& sb) {
         tk::Pty pty;
         TLT_OPEN_PTY(pty);
-        tk::Fd in(::open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
-        ASSERT_TRUE(in.valid());
-        tlt::Start s;
-        s.args = {"-l", tk::recorder_program(), "-n", "-w", "-I", "ready", "9600", "-"};
-        s.stdin_fd = in.get();
-        auto p = tlt::start(s);
+        auto [in, p] = tlt::start_on_stdin(pty, {"-n", "-w", "-I", "ready"});
         in.reset();
         ASSERT_TRUE(pty.expect("ready"));
         pty.close_master();

@@ -1,6 +1,8 @@
 #include "harness.h"
 
+#include <fcntl.h>
 #include <syslog.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <sstream>
@@ -68,6 +70,39 @@ std::vector<std::string> line_args(const tk::Pty& pty, std::vector<std::string> 
     args.push_back(speeds);
     args.push_back(pty.line_name());
     return args;
+}
+
+tk::Process start_at_prompt(tk::Pty& pty, const std::vector<std::string>& options, const std::string& speeds,
+                            const std::vector<std::string>& env)
+{
+    Start s;
+    s.args = line_args(pty, options, speeds);
+    s.env = env;
+    auto p = start(s);
+    EXPECT_TRUE(pty.expect("login: ")) << ::testing::PrintToString(pty.transcript());
+    return p;
+}
+
+StdinLine start_on_stdin(tk::Pty& pty, const std::vector<std::string>& options, bool nosleep)
+{
+    StdinLine line;
+    line.in.reset(::open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    EXPECT_TRUE(line.in.valid()) << pty.slave_path();
+    Start s;
+    s.args = {"-l", tk::recorder_program()};
+    s.args.insert(s.args.end(), options.begin(), options.end());
+    s.args.insert(s.args.end(), {"9600", "-"});
+    s.stdin_fd = line.in.get();
+    s.nosleep = nosleep;
+    line.process = start(s);
+    return line;
+}
+
+long monotonic_ms()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
 }
 
 std::vector<Request> requests()

@@ -27,6 +27,22 @@ tk::Process start(const Start& s);
 // Runs it to its end, with standard output and error captured.
 tk::RunResult run(const Start& s, int timeout_ms = 10000);
 
+// Starts termline with line_args and waits for the first "login: ".
+tk::Process start_at_prompt(tk::Pty& pty, const std::vector<std::string>& options = {},
+                            const std::string& speeds = "9600", const std::vector<std::string>& env = {});
+
+// Starts termline on the line "-" with a descriptor of the pty's slave as
+// standard input, opened here read-write and not as a controlling terminal;
+// `in` stays open with the test and shares termline's open file.
+struct StdinLine {
+    tk::Fd in;
+    tk::Process process;
+};
+StdinLine start_on_stdin(tk::Pty& pty, const std::vector<std::string>& options, bool nosleep = true);
+
+// Milliseconds of the monotonic clock.
+long monotonic_ms();
+
 // "-l <recorder>", then `options`, then the speeds and the pty's line name.
 std::vector<std::string> line_args(const tk::Pty& pty, std::vector<std::string> options = {},
                                    const std::string& speeds = "9600");

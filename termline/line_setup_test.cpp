@@ -45,13 +45,8 @@ TEST(OpenLine, DashUsesTheOpenStandardInputAsItIs)
         TLT_OPEN_PTY(pty);
         ASSERT_EQ(::chown(pty.slave_path().c_str(), 1234, 1234), 0);
         ASSERT_EQ(::chmod(pty.slave_path().c_str(), 0620), 0);
-        tk::Fd in(::open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
-        ASSERT_TRUE(in.valid());
-        tlt::Start s;
-        s.args = {"-l", tk::recorder_program(), "-i", "9600", "-"};
-        s.stdin_fd = in.get();
-        s.cwd = "/tmp";
-        auto p = tlt::start(s);
+        ASSERT_EQ(::chdir("/tmp"), 0);
+        auto [in, p] = tlt::start_on_stdin(pty, {"-i"});
         in.reset();
         ASSERT_TRUE(pty.expect(tlt::bare_prompt));
         ASSERT_TRUE(pty.send("guest\r"));

@@ -13,16 +13,12 @@ namespace {
 const std::string rubout = "\b \b";
 const std::string rubout8 = "\x88\xA0\x88";
 
-// Starts termline on `pty` with the recorder and -i, and waits for the prompt.
+// Starts termline without a banner file and waits for the prompt.
 tk::Process start_at_prompt(tk::Pty& pty, std::vector<std::string> options = {},
                             const std::string& speeds = "9600")
 {
     options.push_back("-i");
-    tlt::Start s;
-    s.args = tlt::line_args(pty, options, speeds);
-    auto p = tlt::start(s);
-    EXPECT_TRUE(pty.expect(tlt::bare_prompt)) << ::testing::PrintToString(pty.transcript());
-    return p;
+    return tlt::start_at_prompt(pty, options, speeds);
 }
 
 TEST(IsUpperOnly, NeedsAnUpperCaseLetterAndNoLowerCase)
@@ -135,12 +131,7 @@ TEST(ReadLoginName, HangUpEndsQuietly)
     tk::in_sandbox([](tk::Sandbox& sb) {
         tk::Pty pty;
         TLT_OPEN_PTY(pty);
-        tk::Fd in(::open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
-        ASSERT_TRUE(in.valid());
-        tlt::Start s;
-        s.args = {"-l", tk::recorder_program(), "-i", "9600", "-"};
-        s.stdin_fd = in.get();
-        auto p = tlt::start(s);
+        auto [in, p] = tlt::start_on_stdin(pty, {"-i"});
         in.reset();
         ASSERT_TRUE(pty.expect(tlt::bare_prompt));
         ASSERT_TRUE(pty.send("ro"));
@@ -161,13 +152,7 @@ TEST(ReadLoginName, FailedReadIsLogged)
     tk::in_sandbox([](tk::Sandbox& sb) {
         tk::Pty pty;
         TLT_OPEN_PTY(pty);
-        tk::Fd in(::open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
-        ASSERT_TRUE(in.valid());
-        tlt::Start s;
-        s.args = {"-l", tk::recorder_program(), "-i", "-I", "ready", "9600", "-"};
-        s.stdin_fd = in.get();
-        s.nosleep = false;
-        auto p = tlt::start(s);
+        auto [in, p] = tlt::start_on_stdin(pty, {"-i", "-I", "ready"}, false);
         ASSERT_TRUE(pty.expect("ready"));
         ASSERT_EQ(::fcntl(in.get(), F_SETFL, O_RDWR | O_NONBLOCK), 0);
         ASSERT_TRUE(sb.syslog().wait_for("-: read: Resource temporarily unavailable", 5000));

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <time.h>
 
 #include "harness.h"
 
@@ -15,13 +14,6 @@ const std::string usage =
     "baud_rate,... line [termtype]\n"
     "or\t[-hiLmw] [-l login_program] [-t timeout] [-I initstring] [-H login_host] line "
     "baud_rate,... [termtype]\n";
-
-long monotonic_ms()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
-}
 
 TEST(CommandLine, BadCommandLinePrintsUsageAtOnce)
 {
@@ -39,9 +31,9 @@ TEST(CommandLine, BadCommandLinePrintsUsageAtOnce)
             tlt::Start s;
             s.args = args;
             s.nosleep = false;  // no pause even without the preload
-            long begin = monotonic_ms();
+            long begin = tlt::monotonic_ms();
             auto res = tlt::run(s);
-            EXPECT_LT(monotonic_ms() - begin, 3000);
+            EXPECT_LT(tlt::monotonic_ms() - begin, 3000);
             EXPECT_TRUE(res.status.exited && res.status.code == 1) << tk::describe(res.status);
             EXPECT_EQ(res.err, usage);
             EXPECT_EQ(res.out, "");
