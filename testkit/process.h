@@ -80,6 +80,8 @@ public:
     const std::string& slave_path() const { return slave_path_; }  // "/dev/pts/N"
     std::string line_name() const;                                  // "pts/N"
     void close_slave() { slave_.reset(); }
+    // Hangs the line up for every program that has the slave open.
+    void close_master() { master_.reset(); }
 
     // Starts a program with the slave as its controlling terminal and as
     // descriptors 0, 1 and 2 (unless the options name other descriptors).

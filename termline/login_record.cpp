@@ -1,0 +1,61 @@
+#include "login_record.h"
+
+#include <unistd.h>
+#include <utmp.h>
+
+#include <cstring>
+#include <ctime>
+
+namespace termline {
+
+namespace {
+
+template <std::size_t N>
+void copy_field(char (&field)[N], const std::string& text)
+{
+    // Like strncpy: cut to the field, zero-padded, unterminated when full.
+    std::memset(field, 0, N);
+    std::memcpy(field, text.data(), std::min(text.size(), N));
+}
+
+bool is_process_entry(short type)
+{
+    return type == INIT_PROCESS || type == LOGIN_PROCESS || type == USER_PROCESS || type == DEAD_PROCESS;
+}
+
+}  // namespace
+
+void record_login_line(const std::string& line, const std::optional<std::string>& login_host)
+{
+    pid_t pid = ::getpid();
+    struct utmp entry;
+    std::memset(&entry, 0, sizeof entry);
+
+    utmpname(_PATH_UTMP);
+    setutent();
+    bool found = false;
+    while (struct utmp* u = getutent()) {
+        if (u->ut_pid == pid && is_process_entry(u->ut_type)) {
+            std::memcpy(&entry, u, sizeof entry);
+            found = true;
+            break;
+        }
+    }
+    if (!found)
+        // "tty1" gives the id "1", "ttyS1" gives "S1".
+        copy_field(entry.ut_id, line.size() > 3 ? line.substr(3) : std::string());
+
+    copy_field(entry.ut_user, "LOGIN");
+    copy_field(entry.ut_line, line);
+    if (login_host)
+        copy_field(entry.ut_host, *login_host);
+    entry.ut_tv.tv_sec = static_cast<decltype(entry.ut_tv.tv_sec)>(std::time(nullptr));
+    entry.ut_type = LOGIN_PROCESS;
+    entry.ut_pid = pid;
+
+    pututline(&entry);
+    endutent();
+    updwtmp(_PATH_WTMP, &entry);
+}
+
+}  // namespace termline

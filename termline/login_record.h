@@ -1,0 +1,14 @@
+// The login-accounting record of the line: a LOGIN_PROCESS entry for this
+// process in utmp, appended to wtmp, which the login program later finds
+// and replaces.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace termline {
+
+// Writes the entry; every failure is ignored.
+void record_login_line(const std::string& line, const std::optional<std::string>& login_host);
+
+}  // namespace termline
