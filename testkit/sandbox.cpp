@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "private_root.h"
 
 #ifndef TK_BUILD_DIR
 #error "TK_BUILD_DIR must name the build directory"
@@ -59,88 +60,22 @@ void check(int rc, const char* what)
         die(what);
 }
 
-void mount_tmpfs(const char* where, const char* mode)
-{
-    std::string opts = std::string("mode=") + mode;
-    check(::mount("tmpfs", where, "tmpfs", 0, opts.c_str()), where);
-}
-
-// Device nodes the programs and tests open; each is bound from the machine's /dev.
-const char* const kDeviceNodes[] = {"null", "zero", "full", "random", "urandom",
-                                    "tty", "tty0", "tty1", "tty2", "ttyS0", "ttyS1", "console"};
-
-void build_dev()
-{
-    const char* stage = "/run/.sandbox-dev";
-    check(::mkdir(stage, 0755), "mkdir dev stage");
-    mount_tmpfs(stage, "0755");
-    for (const char* node : kDeviceNodes) {
-        std::string src = std::string("/dev/") + node;
-        std::string dst = std::string(stage) + "/" + node;
-        struct stat st{};
-        if (::stat(src.c_str(), &st) != 0)
-            continue;
-        int fd = ::open(dst.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
-        if (fd < 0)
-            die("create node placeholder");
-        ::close(fd);
-        check(::mount(src.c_str(), dst.c_str(), nullptr, MS_BIND, nullptr), dst.c_str());
-    }
-    std::string pts = std::string(stage) + "/pts";
-    check(::mkdir(pts.c_str(), 0755), "mkdir pts");
-    check(::mount("devpts", pts.c_str(), "devpts", MS_NOSUID | MS_NOEXEC,
-                  "newinstance,ptmxmode=0666,mode=0620,gid=5"),
-          "mount devpts");
-    std::string ptmx = std::string(stage) + "/ptmx";
-    check(::symlink("pts/ptmx", ptmx.c_str()), "ptmx link");
-    std::string shm = std::string(stage) + "/shm";
-    check(::mkdir(shm.c_str(), 01777), "mkdir shm");
-    mount_tmpfs(shm.c_str(), "1777");
-    const char* links[][2] = {{"/proc/self/fd", "fd"},
-                              {"/proc/self/fd/0", "stdin"},
-                              {"/proc/self/fd/1", "stdout"},
-                              {"/proc/self/fd/2", "stderr"}};
-    for (auto& l : links) {
-        std::string dst = std::string(stage) + "/" + l[1];
-        check(::symlink(l[0], dst.c_str()), "dev link");
-    }
-    check(::mount(stage, "/dev", nullptr, MS_MOVE, nullptr), "move /dev");
-}
-
-void build_etc()
-{
-    check(::mkdir("/run/.sandbox-etc", 0700), "mkdir etc stage");
-    mount_tmpfs("/run/.sandbox-etc", "0700");
-    check(::mkdir("/run/.sandbox-etc/upper", 0755), "mkdir upper");
-    check(::mkdir("/run/.sandbox-etc/work", 0755), "mkdir work");
-    check(::mount("overlay", "/etc", "overlay", 0,
-                  "lowerdir=/etc,upperdir=/run/.sandbox-etc/upper,workdir=/run/.sandbox-etc/work"),
-          "overlay /etc");
-}
-
 }  // namespace
 
 void run_sandbox_child(const std::function<void(Sandbox&)>& body, const SandboxOptions& options)
 {
     // Now PID 1 of a fresh PID namespace, in private mount and UTS namespaces.
-    check(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), "make / private");
-    check(::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr), "mount /proc");
-    check(::sethostname(options.hostname.data(), options.hostname.size()), "sethostname");
-    check(::setdomainname(options.domainname.data(), options.domainname.size()), "setdomainname");
-    mount_tmpfs("/run", "0755");
-    mount_tmpfs("/var/log", "0755");
-    mount_tmpfs("/tmp", "1777");
-    build_etc();
-    build_dev();
+    PrivateRootOptions root;
+    root.hostname = options.hostname;
+    root.domainname = options.domainname;
+    std::string error;
+    if (!build_private_root(root, error)) {
+        std::fprintf(stderr, "sandbox setup: %s\n", error.c_str());
+        std::fflush(stderr);
+        _exit(3);
+    }
     check(::mkdir("/tmp/recorder", 01777), "mkdir /tmp/recorder");
     check(::chmod("/tmp/recorder", 01777), "chmod /tmp/recorder");
-    // utmp and wtmp exist on a running system; tests that need them absent remove them.
-    for (const char* f : {"/run/utmp", "/var/log/wtmp"}) {
-        int fd = ::open(f, O_CREAT | O_WRONLY | O_CLOEXEC, 0664);
-        if (fd < 0)
-            die(f);
-        ::close(fd);
-    }
 
     Sandbox sb;
     if (!sb.syslog_.bind("/dev/log"))

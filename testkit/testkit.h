@@ -4,6 +4,7 @@
 #include "accounts.h"
 #include "fd.h"
 #include "files.h"
+#include "private_root.h"
 #include "process.h"
 #include "recorder.h"
 #include "records.h"

@@ -64,6 +64,29 @@ TEST(Sandbox, FailingBodyIsReported)
     EXPECT_FALSE(passed);
 }
 
+TEST(Sandbox, BindsProgramOverSystemPath)
+{
+    TK_REQUIRE_ROOT();
+    const std::string missing = "/bin/tk-no-such-program";
+    ASSERT_NE(::access(missing.c_str(), F_OK), 0);
+    tk::in_sandbox([&](tk::Sandbox&) {
+        const std::string program = tk::recorder_program();
+        // Over a file that exists (through the /bin link where there is one), and
+        // over a name that has no file yet.
+        for (const std::string& path : {std::string("/bin/true"), missing}) {
+            std::string error;
+            ASSERT_TRUE(tk::bind_program(program, path, error)) << path << ": " << error;
+            EXPECT_TRUE(tk::same_file(path, program)) << path;
+        }
+        EXPECT_TRUE(tk::read_file("/bin/sh")) << "the rest of the directory stays visible";
+        std::string error;
+        EXPECT_FALSE(tk::bind_program(program, "relative", error));
+        EXPECT_FALSE(tk::bind_program("/no/such/program", "/bin/false", error));
+    });
+    EXPECT_NE(::access(missing.c_str(), F_OK), 0) << "leaked onto the machine";
+    EXPECT_FALSE(tk::same_file("/bin/true", tk::recorder_program()));
+}
+
 TEST(SyslogCapture, ParsesLines)
 {
     struct Case {

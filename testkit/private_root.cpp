@@ -1,0 +1,147 @@
+#include "private_root.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tk {
+
+namespace {
+
+// Records the first failed step with its system error.
+bool step(int rc, const std::string& what, std::string& error)
+{
+    if (rc == 0)
+        return true;
+    error = what + ": " + std::strerror(errno);
+    return false;
+}
+
+bool mount_tmpfs(const std::string& where, const char* mode, std::string& error)
+{
+    std::string opts = std::string("mode=") + mode;
+    return step(::mount("tmpfs", where.c_str(), "tmpfs", 0, opts.c_str()), where, error);
+}
+
+bool create_empty(const std::string& path, mode_t mode, std::string& error)
+{
+    int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, mode);
+    if (fd < 0)
+        return step(-1, path, error);
+    ::close(fd);
+    return true;
+}
+
+// Device nodes the programs and tests open; each is bound from the machine's /dev.
+const char* const kDeviceNodes[] = {"null", "zero", "full", "random", "urandom",
+                                    "tty", "tty0", "tty1", "tty2", "ttyS0", "ttyS1", "console"};
+
+bool build_dev(std::string& error)
+{
+    const std::string stage = "/run/.sandbox-dev";
+    if (!step(::mkdir(stage.c_str(), 0755), "mkdir dev stage", error) || !mount_tmpfs(stage, "0755", error))
+        return false;
+    for (const char* node : kDeviceNodes) {
+        std::string src = std::string("/dev/") + node;
+        std::string dst = stage + "/" + node;
+        struct stat st{};
+        if (::stat(src.c_str(), &st) != 0)
+            continue;
+        if (!create_empty(dst, 0600, error) ||
+            !step(::mount(src.c_str(), dst.c_str(), nullptr, MS_BIND, nullptr), dst, error))
+            return false;
+    }
+    std::string pts = stage + "/pts";
+    if (!step(::mkdir(pts.c_str(), 0755), "mkdir pts", error) ||
+        !step(::mount("devpts", pts.c_str(), "devpts", MS_NOSUID | MS_NOEXEC,
+                      "newinstance,ptmxmode=0666,mode=0620,gid=5"),
+              "mount devpts", error) ||
+        !step(::symlink("pts/ptmx", (stage + "/ptmx").c_str()), "ptmx link", error))
+        return false;
+    std::string shm = stage + "/shm";
+    if (!step(::mkdir(shm.c_str(), 01777), "mkdir shm", error) || !mount_tmpfs(shm, "1777", error))
+        return false;
+    const char* links[][2] = {{"/proc/self/fd", "fd"},
+                              {"/proc/self/fd/0", "stdin"},
+                              {"/proc/self/fd/1", "stdout"},
+                              {"/proc/self/fd/2", "stderr"}};
+    for (auto& l : links)
+        if (!step(::symlink(l[0], (stage + "/" + l[1]).c_str()), "dev link", error))
+            return false;
+    return step(::mount(stage.c_str(), "/dev", nullptr, MS_MOVE, nullptr), "move /dev", error);
+}
+
+// A writable overlay on `dir` whose changes live on a tmpfs under /run.
+bool overlay_directory(const std::string& dir, const std::string& stage, std::string& error)
+{
+    std::string upper = stage + "/upper", work = stage + "/work";
+    std::string opts = "lowerdir=" + dir + ",upperdir=" + upper + ",workdir=" + work;
+    return step(::mkdir(stage.c_str(), 0700), "mkdir " + stage, error) && mount_tmpfs(stage, "0700", error) &&
+           step(::mkdir(upper.c_str(), 0755), "mkdir " + upper, error) &&
+           step(::mkdir(work.c_str(), 0755), "mkdir " + work, error) &&
+           step(::mount("overlay", dir.c_str(), "overlay", 0, opts.c_str()), "overlay " + dir, error);
+}
+
+}  // namespace
+
+bool build_private_root(const PrivateRootOptions& options, std::string& error)
+{
+    return step(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), "make / private", error) &&
+           step(::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr), "mount /proc",
+                error) &&
+           step(::sethostname(options.hostname.data(), options.hostname.size()), "sethostname", error) &&
+           step(::setdomainname(options.domainname.data(), options.domainname.size()), "setdomainname",
+                error) &&
+           mount_tmpfs("/run", "0755", error) && mount_tmpfs("/var/log", "0755", error) &&
+           mount_tmpfs("/tmp", "1777", error) && overlay_directory("/etc", "/run/.sandbox-etc", error) &&
+           build_dev(error) &&
+           // utmp and wtmp exist on a running system; tests that need them absent remove them.
+           create_empty("/run/utmp", 0664, error) && create_empty("/var/log/wtmp", 0664, error);
+}
+
+bool same_file(const std::string& a, const std::string& b)
+{
+    struct stat sa{}, sb{};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+bool bind_program(const std::string& program, const std::string& path, std::string& error)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash + 1 == path.size()) {
+        error = path + ": not an absolute file path";
+        return false;
+    }
+    std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+    char real[PATH_MAX];
+    if (::realpath(dir.c_str(), real) == nullptr)
+        return step(-1, dir, error);
+    std::string target = std::string(real) + (std::strcmp(real, "/") == 0 ? "" : "/") + path.substr(slash + 1);
+    struct stat st{};
+    if (::lstat(target.c_str(), &st) != 0) {
+        if (errno != ENOENT)
+            return step(-1, target, error);
+        std::string stage = std::string("/run/.overlay") + real;
+        for (size_t i = std::strlen("/run/"); i < stage.size(); ++i)
+            if (stage[i] == '/')
+                stage[i] = '_';
+        if (!overlay_directory(real, stage, error) || !create_empty(target, 0755, error))
+            return false;
+    }
+    if (!step(::mount(program.c_str(), target.c_str(), nullptr, MS_BIND, nullptr), "bind " + target, error))
+        return false;
+    if (!same_file(path, program)) {
+        error = path + " does not name " + program + " after the bind mount";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tk

@@ -1,0 +1,33 @@
+// A throw-away copy of the system paths the programs touch, built inside
+// private mount and UTS namespaces: /etc as an overlay on the machine's own,
+// fresh tmpfs on /run, /var/log and /tmp, a private /dev with its own devpts.
+// Free of GoogleTest, so programs other than the tests can use it too.
+#pragma once
+
+#include <string>
+
+namespace tk {
+
+struct PrivateRootOptions {
+    std::string hostname = "testhost";
+    std::string domainname = "example.net";
+};
+
+// Builds the private root. The caller must already be in its own mount and
+// UTS namespaces (and normally PID 1 of its own PID namespace, for /proc).
+// On failure returns false with the failed step and the system error in
+// `error`; what was mounted so far stays mounted.
+bool build_private_root(const PrivateRootOptions& options, std::string& error);
+
+// Makes `program` appear at `path` inside the private mount namespace by a
+// bind mount over the file `path` names (symbolic links in its directory
+// are followed, so /bin/login lands on /usr/bin/login where /bin links to
+// usr/bin). When there is no such file, the directory first gets a writable
+// overlay in which an empty file is created to bind over. Afterwards `path`
+// must name the very file `program` is; otherwise the result is false.
+bool bind_program(const std::string& program, const std::string& path, std::string& error);
+
+// Both paths name the same file (device and inode, symbolic links followed).
+bool same_file(const std::string& a, const std::string& b);
+
+}  // namespace tk
