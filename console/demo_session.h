@@ -1,0 +1,22 @@
+// The console without a person: types the demo account's name and password
+// at the line's prompts, runs one command in the shell, logs out, and keeps
+// the transcript of the line.
+#pragma once
+
+#include <string>
+
+#include "device.h"
+#include "process.h"
+
+namespace console {
+
+struct DemoResult {
+    bool ok = false;
+    std::string failed_step;  // what did not appear, when not ok
+    std::string transcript;   // everything the line showed
+};
+
+DemoResult run_demo_session(tk::Pty& pty, tk::Process& session, const DemoAccount& account,
+                            const std::string& command);
+
+}  // namespace console

@@ -1,0 +1,37 @@
+// The throw-away device inside the console's private namespaces: the demo
+// account, the system's PAM service and definitions, the banner, the built
+// login program at /bin/login, and termline on a fresh pty line.
+#pragma once
+
+#include <string>
+
+#include "process.h"
+
+namespace console {
+
+struct DemoAccount {
+    std::string name = "demo";
+    std::string password;  // chosen anew for every run
+};
+
+// Where the built programs and the shipped sample configuration are.
+struct Sources {
+    std::string bin_dir;   // termline and login
+    std::string dist_dir;  // pam.d/login and login.defs
+};
+
+// A password of `length` characters that are easy to read and type.
+std::string random_password(size_t length = 10);
+
+// Builds the private root (this process must be PID 1 of fresh mount, UTS
+// and PID namespaces) and everything the chain needs inside it. On failure
+// returns false with the reason in `error`.
+bool prepare_device(const Sources& sources, const DemoAccount& account, std::string& error);
+
+// The host name the device shows in its prompts.
+inline const std::string device_hostname = "device";
+
+// Starts termline as root on the pty's line with its default login program.
+tk::Process start_termline(const Sources& sources, const tk::Pty& pty, const std::string& term);
+
+}  // namespace console

@@ -1,0 +1,156 @@
+// A throw-away device console on the caller's own terminal: private mount,
+// UTS and PID namespaces with a demo account, the built termline on a pty
+// line joined to this terminal, the built login at /bin/login and a real
+// shell. Everything lives on tmpfs and overlays that vanish with the run.
+//
+//   console-sandbox            interactive: log in, use the shell, log out
+//   console-sandbox --demo [--command TEXT]
+//                              types the name, the password and the command
+//                              itself and prints the line's transcript
+#include <sched.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "bridge.h"
+#include "demo_session.h"
+#include "device.h"
+#include "syslog_capture.h"
+
+#ifndef CONSOLE_BIN_DIR
+#error "CONSOLE_BIN_DIR must name the directory of the built programs"
+#endif
+#ifndef CONSOLE_DIST_DIR
+#error "CONSOLE_DIST_DIR must name the sample configuration"
+#endif
+
+namespace {
+
+struct Options {
+    bool demo = false;
+    std::string command = "id; tty; echo \"TERM=$TERM\"; who";
+};
+
+const char usage[] = "Usage: console-sandbox [--demo [--command TEXT]]\n";
+
+bool parse(int argc, char** argv, Options& o)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--demo")
+            o.demo = true;
+        else if (a == "--command" && i + 1 < argc)
+            o.command = argv[++i];
+        else
+            return false;
+    }
+    return true;
+}
+
+// PID 1 of the device: prepares it, runs termline and the session on the
+// line, and ends (taking every process of the device with it).
+int run_device(const Options& o, const console::DemoAccount& account)
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    console::Sources sources{CONSOLE_BIN_DIR, CONSOLE_DIST_DIR};
+    std::string error;
+    if (!console::prepare_device(sources, account, error)) {
+        std::fprintf(stderr, "console: cannot set up the device: %s\r\n", error.c_str());
+        return 1;
+    }
+    tk::SyslogCapture log;
+    if (o.demo && !log.bind("/dev/log")) {
+        std::fprintf(stderr, "console: cannot bind /dev/log\n");
+        return 1;
+    }
+    tk::Pty pty;
+    if (!pty.open()) {
+        std::fprintf(stderr, "console: cannot open a pty\r\n");
+        return 1;
+    }
+    const char* term = std::getenv("TERM");
+    std::string term_type = o.demo || term == nullptr || *term == '\0' ? "vt100" : term;
+    tk::Process session = console::start_termline(sources, pty, term_type);
+    if (!o.demo) {
+        tk::ExitStatus st = console::bridge(pty.master(), session);
+        return st.exited ? st.code : 1;
+    }
+    winsize wide{};  // no line wrapping in the transcript
+    wide.ws_row = 24;
+    wide.ws_col = 160;
+    ::ioctl(pty.master(), TIOCSWINSZ, &wide);
+    console::DemoResult r = console::run_demo_session(pty, session, account, o.command);
+    std::fwrite(r.transcript.data(), 1, r.transcript.size(), stdout);
+    std::printf("\n--- system log of the device ---\n");
+    for (const auto& line : log.lines())
+        std::printf("%s[%d]: %s\n", line.ident.c_str(), static_cast<int>(line.pid), line.message.c_str());
+    if (!r.ok)
+        std::printf("console: the demo failed: %s\n", r.failed_step.c_str());
+    std::fflush(stdout);
+    return r.ok ? 0 : 1;
+}
+
+pid_t device_pid = -1;
+
+void end_device(int)
+{
+    if (device_pid > 0)
+        ::kill(device_pid, SIGKILL);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    if (!parse(argc, argv, o)) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    if (::geteuid() != 0) {
+        std::fputs("console-sandbox: needs root for its private namespaces\n", stderr);
+        return 1;
+    }
+    if (!o.demo && (!::isatty(0) || !::isatty(1))) {
+        std::fputs("console-sandbox: needs a terminal (or use --demo)\n", stderr);
+        return 1;
+    }
+    console::DemoAccount account;
+    account.password = console::random_password();
+    std::printf("Throw-away device console. Log in as \"%s\" with the password \"%s\".\n", account.name.c_str(),
+                account.password.c_str());
+    if (!o.demo)
+        std::printf("Log out (exit) to end it, or press ^] at any time. Nothing of it stays behind.\n");
+    std::fflush(stdout);
+
+    if (::unshare(CLONE_NEWNS | CLONE_NEWUTS | CLONE_NEWPID) != 0) {
+        std::fprintf(stderr, "console-sandbox: unshare: %s\n", std::strerror(errno));
+        return 1;
+    }
+    int status = 0;
+    {
+        console::RawTerminal raw(o.demo ? -1 : 0);
+        device_pid = ::fork();
+        if (device_pid < 0) {
+            std::fprintf(stderr, "console-sandbox: fork: %s\r\n", std::strerror(errno));
+            return 1;
+        }
+        if (device_pid == 0)
+            _exit(run_device(o, account));
+        for (int sig : {SIGTERM, SIGHUP, SIGINT})
+            ::signal(sig, end_device);
+        while (::waitpid(device_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (!o.demo)
+        std::printf("\nThe device console has ended.\n");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
