@@ -80,6 +80,20 @@ void free_config(State& st)
     st.config = zd_config{};
 }
 
+void reset_config()
+{
+    State& st = state();
+    free_config(st);
+    st.config.key_bindings = zd_list_new();
+    st.config.mouse_bindings = zd_list_new();
+    st.config.wheel_bindings = zd_list_new();
+    st.config.acpi_bindings = zd_list_new();
+    st.live_keys.clear();
+    st.live_mice.clear();
+    st.live_wheels.clear();
+    st.live_acpi.clear();
+}
+
 long config_string_refs()
 {
     long n = 0;

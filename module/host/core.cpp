@@ -36,7 +36,6 @@ void reset()
     State& st = state();
     for (zd_config_dialog* cfd : std::vector<zd_config_dialog*>(st.config_order))
         zd_object_del(cfd);
-    free_config(st);
     if (st.groups)
         zd_list_free(st.groups);
     st.groups = nullptr;
@@ -51,10 +50,6 @@ void reset()
     st.pool_by_ptr.clear();
     st.pool_refs = 0;
     st.registry.clear();
-    st.live_keys.clear();
-    st.live_mice.clear();
-    st.live_wheels.clear();
-    st.live_acpi.clear();
     st.keys_grabbed = 1;
     st.borders_grabbed = 1;
     st.saves = 0;
@@ -73,10 +68,7 @@ void reset()
     st.calls.clear();
     st.errors.clear();
     zd_scale = 1.0;
-    st.config.key_bindings = zd_list_new();
-    st.config.mouse_bindings = zd_list_new();
-    st.config.wheel_bindings = zd_list_new();
-    st.config.acpi_bindings = zd_list_new();
+    reset_config();
     reset_actions(st);
 }
 

@@ -150,6 +150,8 @@ std::vector<std::string> live_mouse_bindings();
 std::vector<std::string> live_wheel_bindings();
 std::vector<std::string> live_acpi_bindings();
 
+// Empties the configuration and the live bindings.
+void reset_config();
 // Adds a record to the configuration and the same live binding, as the
 // shell does when it reads its configuration. Strings may be null.
 void config_add_key(int context, unsigned modifiers, const char* key, const char* action,
