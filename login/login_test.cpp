@@ -212,12 +212,17 @@ TEST(Login, NamesInFailureLogs)
         Strings args;
         const char* typed;  // at the name prompt, or null when given as argument
         std::string logged;
+        bool asks_password = true;
     } cases[] = {
         {"LOGIN_RETRIES 1\n", {}, "mallory", "FAILED LOGIN (1) on '/dev/pts/0' FOR 'UNKNOWN', Authentication failure"},
         {"LOGIN_RETRIES 1\nLOG_UNKFAIL_ENAB yes\n", {}, "mallory",
          "FAILED LOGIN (1) on '/dev/pts/0' FOR 'mallory', Authentication failure"},
         {"LOGIN_RETRIES 1\n", {"-h", "far.example", "alice"}, nullptr,
          "FAILED LOGIN (1) on '/dev/pts/0' from 'far.example' FOR 'alice', Authentication failure"},
+        // After "--" a name that looks like an option is only a name (one
+        // that pam_unix refuses outright): no pre-authentication.
+        {"LOGIN_RETRIES 1\nLOG_UNKFAIL_ENAB yes\n", {"--", "-froot"}, nullptr,
+         "FAILED LOGIN (1) on '/dev/pts/0' FOR '-froot', Authentication failure", false},
         {"LOGIN_RETRIES 1\n", {"-h", std::string(300, 'h'), "alice"}, nullptr,
          "FAILED LOGIN (1) on '/dev/pts/0' from '" + std::string(200, 'h') +
              "' FOR 'alice', Authentication failure"},
@@ -229,12 +234,31 @@ TEST(Login, NamesInFailureLogs)
             tk::Pty pty;
             ASSERT_TRUE(pty.open());
             auto p = start_login(pty, c.args);
-            ASSERT_TRUE(answer(pty, c.typed ? c.typed : "", "wrong")) << pty.transcript();
+            if (c.asks_password) {
+                ASSERT_TRUE(answer(pty, c.typed ? c.typed : "", "wrong")) << pty.transcript();
+            }
             auto st = p.wait();
             EXPECT_TRUE(st.exited && st.code == 0) << tk::describe(st);
             EXPECT_TRUE(log_line(sb, c.logged)) << c.logged;
         });
     }
+}
+
+TEST(Login, NameLeavesTheProcessArguments)
+{
+    TK_REQUIRE_ROOT();
+    tk::in_sandbox([](tk::Sandbox&) {
+        ASSERT_TRUE(login_test::write_login_site("", tk::pam_stack_unix()));
+        ASSERT_TRUE(login_test::add_alice());
+        tk::Pty pty;
+        ASSERT_TRUE(pty.open());
+        auto p = start_login(pty, {"alice", "X=1"});
+        ASSERT_TRUE(pty.expect("Password: "));
+        auto cmdline = tk::read_file("/proc/" + std::to_string(p.pid()) + "/cmdline");
+        ASSERT_TRUE(cmdline);
+        EXPECT_EQ(cmdline->find("alice"), std::string::npos);
+        EXPECT_NE(cmdline->find("X=1"), std::string::npos);
+    });
 }
 
 TEST(Login, OriginTextIsCutToItsFields)
