@@ -99,7 +99,10 @@ bool build_private_root(const PrivateRootOptions& options, std::string& error)
            step(::setdomainname(options.domainname.data(), options.domainname.size()), "setdomainname",
                 error) &&
            mount_tmpfs("/run", "0755", error) && mount_tmpfs("/var/log", "0755", error) &&
-           mount_tmpfs("/tmp", "1777", error) && overlay_directory("/etc", "/run/.sandbox-etc", error) &&
+           mount_tmpfs("/tmp", "1777", error) &&
+           // Accounts get their home directories here, never on the machine.
+           (::access("/home", F_OK) != 0 || mount_tmpfs("/home", "0755", error)) &&
+           overlay_directory("/etc", "/run/.sandbox-etc", error) &&
            build_dev(error) &&
            // utmp and wtmp exist on a running system; tests that need them absent remove them.
            create_empty("/run/utmp", 0664, error) && create_empty("/var/log/wtmp", 0664, error);

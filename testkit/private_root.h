@@ -1,6 +1,7 @@
 // A throw-away copy of the system paths the programs touch, built inside
 // private mount and UTS namespaces: /etc as an overlay on the machine's own,
-// fresh tmpfs on /run, /var/log and /tmp, a private /dev with its own devpts.
+// fresh tmpfs on /run, /var/log, /tmp and /home, a private /dev with its own
+// devpts.
 // Free of GoogleTest, so programs other than the tests can use it too.
 #pragma once
 

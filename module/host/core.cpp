@@ -1,0 +1,163 @@
+// The host's single state, its call and error logs, reset, the shared
+// string pool and the small utilities of the interface.
+#include <cstring>
+
+#include "state.h"
+
+extern "C" {
+double zd_scale = 1.0;
+}
+
+namespace zdh {
+
+State& state()
+{
+    static State* st = new State;  // lives until exit, like the shell
+    return *st;
+}
+
+void call(const std::string& line)
+{
+    state().calls.push_back(line);
+}
+
+void error(const std::string& line)
+{
+    state().errors.push_back(line);
+}
+
+std::string show(const char* s)
+{
+    return s ? "\"" + std::string(s) + "\"" : "none";
+}
+
+void reset()
+{
+    State& st = state();
+    for (zd_config_dialog* cfd : std::vector<zd_config_dialog*>(st.config_order))
+        zd_object_del(cfd);
+    if (st.groups)
+        zd_list_free(st.groups);
+    st.groups = nullptr;
+    for (auto& g : st.group_store)
+        zd_list_free(g->actions);
+    st.group_store.clear();
+    st.action_store.clear();
+    st.dialogs.clear();
+    st.handlers.clear();
+    unload_module();
+    st.pool.clear();
+    st.pool_by_ptr.clear();
+    st.pool_refs = 0;
+    st.registry.clear();
+    st.keys_grabbed = 1;
+    st.borders_grabbed = 1;
+    st.saves = 0;
+    st.manager = zd_manager{0x100, 1024, 768};
+    st.container = zd_container{0};
+    st.windows.clear();
+    st.windows[st.manager.root] = XWindow{0, 0, 0, 1024, 768, false, true, 0};
+    st.next_xwin = 0x200001;
+    st.grab_pointer = st.grab_keyboard = 0;
+    st.live_widgets.clear();
+    st.fail_dialogs = 0;
+    st.theme_freeze = 0;
+    st.theme_recalcs = 0;
+    st.acpi_freeze = 0;
+    st.dispatching = 0;
+    st.calls.clear();
+    st.errors.clear();
+    zd_scale = 1.0;
+    reset_config();
+    reset_actions(st);
+}
+
+const std::vector<std::string>& calls()
+{
+    return state().calls;
+}
+
+void clear_calls()
+{
+    state().calls.clear();
+}
+
+const std::vector<std::string>& errors()
+{
+    return state().errors;
+}
+
+long string_refs()
+{
+    return state().pool_refs;
+}
+
+void set_scale(double scale)
+{
+    zd_scale = scale;
+}
+
+}  // namespace zdh
+
+using zdh::state;
+
+extern "C" {
+
+const char* zd_stringshare_add(const char* text)
+{
+    if (!text)
+        return nullptr;
+    zdh::State& st = state();
+    auto [it, added] = st.pool.try_emplace(text);
+    const char* pooled = it->first.c_str();
+    if (added)
+        st.pool_by_ptr.emplace(pooled, it);
+    it->second.refs++;
+    st.pool_refs++;
+    return pooled;
+}
+
+const char* zd_stringshare_ref(const char* shared)
+{
+    if (!shared)
+        return nullptr;
+    zdh::State& st = state();
+    auto it = st.pool_by_ptr.find(shared);
+    if (it == st.pool_by_ptr.end()) {
+        zdh::error("stringshare_ref of a string that is not pooled");
+        return zd_stringshare_add(shared);
+    }
+    it->second->second.refs++;
+    st.pool_refs++;
+    return shared;
+}
+
+void zd_stringshare_del(const char* shared)
+{
+    if (!shared)
+        return;
+    zdh::State& st = state();
+    auto it = st.pool_by_ptr.find(shared);
+    if (it == st.pool_by_ptr.end()) {
+        zdh::error("stringshare_del of a string that is not pooled");
+        return;
+    }
+    st.pool_refs--;
+    if (--it->second->second.refs == 0) {
+        st.pool.erase(it->second);
+        st.pool_by_ptr.erase(it);
+    }
+}
+
+int zd_util_strcmp(const char* a, const char* b)
+{
+    if (a && b)
+        return std::strcmp(a, b);
+    if (a)
+        return 1;
+    if (b)
+        return -1;
+    return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,201 @@
+// The headless host's inner records: one State for the whole process, as
+// the shell has one. Only the host's own files include this.
+#pragma once
+
+#include <map>
+#include <set>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "host.h"
+#include "zandle.h"
+
+struct zd_module {
+    std::string path;
+    void* handle = nullptr;
+    const zd_module_api* api = nullptr;
+    int delayed = 0;
+    bool started = false;
+};
+
+struct zd_manager {
+    zd_xwin root = 0;
+    int w = 0, h = 0;
+};
+
+struct zd_container {
+    int number = 0;
+};
+
+struct zd_win {
+    zd_xwin xwin = 0;
+    bool centered = false;
+    bool borderless = false;
+};
+
+struct zd_radio_group {
+    int* slot = nullptr;
+    std::vector<zd_widget*> radios;
+};
+
+enum class WidgetKind { list, table, frametable, framelist, button, entry, radio, icon, ilist };
+
+struct IlistRow {
+    bool header = false;
+    std::string label;
+    std::string value;
+    std::unique_ptr<zd_widget> icon;
+    zd_ilist_cb func = nullptr;
+    void* data = nullptr;
+};
+
+// Where a child sits in its parent: the arguments of the append call.
+struct Placement {
+    zd_widget* child = nullptr;
+    std::string cell;
+};
+
+struct zd_widget {
+    WidgetKind kind = WidgetKind::list;
+    zd_canvas* canvas = nullptr;
+    zd_widget* parent = nullptr;
+    std::string label;  // title of frames, label of buttons and radios
+    std::string icon;   // icon name of buttons and icons
+    bool disabled = false;
+    bool homogeneous = false;
+    bool horizontal = false;
+    int min_w = 0, min_h = 0;
+    std::vector<Placement> children;
+    // button and entry
+    zd_widget_cb func = nullptr;
+    void* data = nullptr;
+    void* data2 = nullptr;
+    // entry
+    std::string text;
+    char** text_slot = nullptr;
+    // radio
+    zd_radio_group* group = nullptr;
+    int value = 0;
+    bool chosen = false;
+    // ilist
+    int icon_w = 0, icon_h = 0;
+    const char** value_slot = nullptr;
+    std::vector<IlistRow> rows;
+    int selected = -1;
+    int shown = -1;
+    int freeze = 0;
+    int redraws = 0;
+    int finished = 0;
+};
+
+struct zd_canvas {
+    int freeze = 0;
+    int redraws = 0;
+    std::unordered_map<zd_widget*, std::unique_ptr<zd_widget>> widgets;
+    std::vector<std::unique_ptr<zd_radio_group>> groups;
+};
+
+struct zd_dialog {
+    std::string name, class_name, title, icon, text;
+    int icon_size = 0;
+    bool shown = false;
+    bool resizable = false;
+    bool config = false;  // the window of a configuration dialog
+    zd_win win;
+};
+
+struct zd_config_dialog {
+    std::string title, name, class_name, icon;
+    int icon_size = 0;
+    zd_config_view view{};
+    void* data = nullptr;
+    std::unique_ptr<zd_canvas> canvas;
+    zd_widget* top = nullptr;
+    zd_dialog* dialog = nullptr;  // owned through the object table
+};
+
+struct zd_event_handler {
+    int type = 0;
+    zd_event_cb func = nullptr;
+    const void* data = nullptr;
+    bool alive = true;
+};
+
+namespace zdh {
+
+struct XWindow {
+    zd_xwin parent = 0;
+    int x = 0, y = 0, w = 0, h = 0;
+    bool input_only = false;
+    bool mapped = false;
+    zd_xwin transient_for = 0;
+};
+
+struct SharedEntry {
+    long refs = 0;
+};
+
+// The shell's live bindings of one kind, as text lines.
+using LiveSet = std::unordered_multiset<std::string>;
+
+struct State {
+    // module loading
+    std::unique_ptr<zd_module> module;
+    // the shared-string pool: a pooled string is its key's characters
+    // (nodes never move); found by text and by pointer
+    using Pool = std::unordered_map<std::string, SharedEntry>;
+    Pool pool;
+    std::unordered_map<const char*, Pool::iterator> pool_by_ptr;
+    long pool_refs = 0;
+    // registry, in the order of adding
+    std::vector<RegistryEntry> registry;
+    // configuration and live bindings
+    zd_config config{};
+    LiveSet live_keys, live_mice, live_wheels, live_acpi;
+    int keys_grabbed = 1;
+    int borders_grabbed = 1;
+    int saves = 0;
+    // actions
+    zd_list* groups = nullptr;
+    std::vector<std::unique_ptr<zd_action_group>> group_store;
+    std::vector<std::unique_ptr<zd_action_description>> action_store;
+    // screen
+    zd_manager manager;
+    zd_container container;
+    std::map<zd_xwin, XWindow> windows;
+    zd_xwin next_xwin = 0x200001;
+    zd_xwin grab_pointer = 0, grab_keyboard = 0;
+    // objects handed out through zd_object_del's table
+    std::unordered_map<void*, std::unique_ptr<zd_dialog>> dialogs;
+    std::unordered_map<void*, std::unique_ptr<zd_config_dialog>> config_dialogs;
+    std::vector<zd_config_dialog*> config_order;
+    std::unordered_set<zd_widget*> live_widgets;
+    int fail_dialogs = 0;
+    // canvas, theme, hardware events
+    int theme_freeze = 0;
+    int theme_recalcs = 0;
+    int acpi_freeze = 0;
+    // main-loop handlers
+    std::vector<std::unique_ptr<zd_event_handler>> handlers;
+    int dispatching = 0;
+    // what happened, in order, and what went wrong
+    std::vector<std::string> calls;
+    std::vector<std::string> errors;
+};
+
+State& state();
+void call(const std::string& line);
+void error(const std::string& line);
+std::string show(const char* s);  // "none" or the text in quotes
+
+// Pieces of the state that reset() rebuilds.
+void reset_actions(State& st);
+void free_config(State& st);
+void destroy_canvas(std::unique_ptr<zd_canvas> canvas);
+zd_xwin new_xwin(zd_xwin parent, int x, int y, int w, int h, bool input_only);
+void free_xwin(zd_xwin id);
+
+}  // namespace zdh
