@@ -3,7 +3,7 @@
 namespace console {
 
 DemoResult run_demo_session(tk::Pty& pty, tk::Process& session, const DemoAccount& account,
-                            const std::string& command)
+                            const std::string& command, tk::SyslogCapture& log)
 {
     const std::string prompt = account.name + "@" + device_hostname + ":~$ ";
     struct Step {
@@ -24,6 +24,7 @@ DemoResult run_demo_session(tk::Pty& pty, tk::Process& session, const DemoAccoun
             return result;
         }
         pty.send(s.then_type);
+        log.lines();
     }
     tk::ExitStatus end = session.wait(15000);
     pty.read_for(100);

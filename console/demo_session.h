@@ -7,6 +7,7 @@
 
 #include "device.h"
 #include "process.h"
+#include "syslog_capture.h"
 
 namespace console {
 
@@ -16,7 +17,8 @@ struct DemoResult {
     std::string transcript;   // everything the line showed
 };
 
+// `log` is read after every step, so the device's loggers never wait on it.
 DemoResult run_demo_session(tk::Pty& pty, tk::Process& session, const DemoAccount& account,
-                            const std::string& command);
+                            const std::string& command, tk::SyslogCapture& log);
 
 }  // namespace console

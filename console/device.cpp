@@ -2,7 +2,6 @@
 
 #include <grp.h>
 #include <pwd.h>
-#include <sys/mount.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,9 +75,6 @@ bool prepare_device(const Sources& sources, const DemoAccount& account, std::str
     root.domainname = "example.net";
     if (!tk::build_private_root(root, error))
         return false;
-    // Home directories live on a tmpfs too, so the account leaves nothing behind.
-    if (::mount("tmpfs", "/home", "tmpfs", 0, "mode=0755") != 0)
-        return fail(error, "tmpfs on /home");
     // Only the built login may ever run as /bin/login here.
     std::string login = sources.bin_dir + "/login";
     if (!tk::bind_program(login, "/bin/login", error))

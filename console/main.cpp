@@ -87,7 +87,7 @@ int run_device(const Options& o, const console::DemoAccount& account)
     wide.ws_row = 24;
     wide.ws_col = 160;
     ::ioctl(pty.master(), TIOCSWINSZ, &wide);
-    console::DemoResult r = console::run_demo_session(pty, session, account, o.command);
+    console::DemoResult r = console::run_demo_session(pty, session, account, o.command, log);
     std::fwrite(r.transcript.data(), 1, r.transcript.size(), stdout);
     std::printf("\n--- system log of the device ---\n");
     for (const auto& line : log.lines())
