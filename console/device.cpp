@@ -2,8 +2,10 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <linux/magic.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -75,6 +77,11 @@ bool prepare_device(const Sources& sources, const DemoAccount& account, std::str
     root.domainname = "example.net";
     if (!tk::build_private_root(root, error))
         return false;
+    // The account's home goes to /home: it must be the private tmpfs.
+    struct statfs home{};
+    errno = 0;
+    if (::statfs("/home", &home) != 0 || home.f_type != TMPFS_MAGIC)
+        return fail(error, "/home is not a private tmpfs");
     // Only the built login may ever run as /bin/login here.
     std::string login = sources.bin_dir + "/login";
     if (!tk::bind_program(login, "/bin/login", error))
