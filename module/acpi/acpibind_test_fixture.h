@@ -23,7 +23,7 @@ struct Dialog {
 };
 
 class AcpiTest : public zdt::ModuleTest {
-protected:
+public:
     // Opens the dialog from the registry; a failed assertion leaves cfd none.
     Dialog open()
     {
