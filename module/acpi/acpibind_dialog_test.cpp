@@ -1,7 +1,7 @@
 // The hardware-event dialog as a whole: opening it, its widgets, the event
 // labels, the working copies, apply and Delete.
 #include <algorithm>
-#include <regex>
+#include <cctype>
 #include <sstream>
 
 #include "acpibind_test_fixture.h"
@@ -30,14 +30,22 @@ TEST_F(AcpiDialogTest, OpensOnceUnderItsOwnClass)
     EXPECT_NE(zdh::open_item(acpit::item), nullptr);
 }
 
+// A printed row of a list: blanks, "> " when chosen, then its number.
+bool is_row(const std::string& line)
+{
+    size_t i = line.find_first_not_of(' ');
+    if (i != std::string::npos && line.compare(i, 2, "> ") == 0)
+        i += 2;
+    return i < line.size() && std::isdigit(static_cast<unsigned char>(line[i]));
+}
+
 // The widget tree without the rows of its lists.
 std::string layout(zd_config_dialog* cfd)
 {
-    static const std::regex row(R"(^ *(> )?\d+ .*)");
     std::istringstream in(zdh::print_dialog(cfd));
     std::string out, line;
     while (std::getline(in, line))
-        if (!std::regex_match(line, row))
+        if (!is_row(line))
             out += line + "\n";
     return out;
 }
