@@ -24,7 +24,7 @@ std::vector<std::string> lines_among(const std::string& out, const std::vector<s
     return got;
 }
 
-TEST(AcpiZdhostTest, ShowsTheDialogAndCarriesACaptureThroughToTheConfiguration)
+TEST(AcpiScriptTest, ShowsTheDialogAndCarriesACaptureThroughToTheConfiguration)
 {
     tk::SpawnOptions o;
     o.argv = {tk::built_program("zdhost")};
