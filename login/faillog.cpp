@@ -1,7 +1,6 @@
 #include "faillog.h"
 
 #include <fcntl.h>
-#include <libintl.h>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <time.h>
@@ -13,6 +12,7 @@
 #include <cstring>
 
 #include "defs.h"
+#include "i18n.h"
 #include "log.h"
 #include "unique_fd.h"
 
@@ -122,8 +122,8 @@ bool fail_record_check(uid_t uid, fail_record& record, bool failed)
         return true;
     unique_fd fd(::open(kFailRecordPath, (failed ? O_RDONLY : O_RDWR) | O_CLOEXEC));
     if (!fd.valid()) {
-        log_line(LOG_WARNING, "Can't open the faillog file (%s) to check UID %lu. User access authorized.",
-                 kFailRecordPath, static_cast<unsigned long>(uid));
+        login_log(LOG_WARNING, "Can't open the faillog file (%s) to check UID %lu. User access authorized.",
+                  kFailRecordPath, static_cast<unsigned long>(uid));
         return true;
     }
     lock_record(fd.get(), uid, failed ? F_RDLCK : F_WRLCK);
@@ -139,7 +139,7 @@ bool fail_record_check(uid_t uid, fail_record& record, bool failed)
     reset.failures = 0;
     const bool written = write_record(fd.get(), uid, reset);
     if (!fd.close() || !written)
-        log_line(LOG_WARNING, "Can't reset faillog entry for UID %lu in %s.",
+        login_log(LOG_WARNING, "Can't reset faillog entry for UID %lu in %s.",
                  static_cast<unsigned long>(uid), kFailRecordPath);
     return true;
 }
@@ -150,7 +150,7 @@ void fail_record_note(uid_t uid, const char* terminal_path, fail_record& record)
         return;
     unique_fd fd(::open(kFailRecordPath, O_RDWR | O_CLOEXEC));
     if (!fd.valid()) {
-        log_line(LOG_WARNING, "Can't write faillog entry for UID %lu in %s.",
+        login_log(LOG_WARNING, "Can't write faillog entry for UID %lu in %s.",
                  static_cast<unsigned long>(uid), kFailRecordPath);
         return;
     }
@@ -164,7 +164,7 @@ void fail_record_note(uid_t uid, const char* terminal_path, fail_record& record)
     record.last_time = static_cast<int32_t>(::time(nullptr));
     const bool written = write_record(fd.get(), uid, record);
     if (!fd.close() || !written)
-        log_line(LOG_WARNING, "Can't write faillog entry for UID %lu in %s.",
+        login_log(LOG_WARNING, "Can't write faillog entry for UID %lu in %s.",
                  static_cast<unsigned long>(uid), kFailRecordPath);
 }
 
@@ -179,7 +179,7 @@ void fail_record_report(const fail_record& record)
         ::strftime(when, sizeof when, "%c", &local);
     char terminal[sizeof record.terminal + 1] = {};
     std::memcpy(terminal, record.terminal, sizeof record.terminal);
-    std::printf(ngettext("%d failure since last login.\nLast was %s on %s.\n",
+    std::printf(format_text_n("%d failure since last login.\nLast was %s on %s.\n",
                          "%d failures since last login.\nLast was %s on %s.\n",
                          static_cast<unsigned long>(record.failures)),
                 record.failures, when, terminal);
@@ -192,10 +192,10 @@ void fail_temp_append(const char* name, const struct utmp& record)
         return;
     unique_fd fd(::open(path, O_WRONLY | O_APPEND | O_CLOEXEC));
     if (!fd.valid()) {
-        log_line(LOG_WARNING, "Can't append failure of user %s to %s.", name, path);
+        login_log(LOG_WARNING, "Can't append failure of user %s to %s.", name, path);
         return;
     }
     const bool written = ::write(fd.get(), &record, sizeof record) == static_cast<ssize_t>(sizeof record);
     if (!fd.close() || !written)
-        log_line(LOG_WARNING, "Can't append failure of user %s to %s.", name, path);
+        login_log(LOG_WARNING, "Can't append failure of user %s to %s.", name, path);
 }

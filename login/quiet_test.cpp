@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "env.h"
 #include "forked_call.h"
 #include "testkit.h"
 
@@ -87,10 +88,11 @@ TEST(TerminalTypeFile, SetsTermForTheLoginTerminalOnly)
                 ASSERT_TRUE(tk::write_file("/etc/ttytype", *c.file));
             }
             auto r = run_forked([&] {
+                // By then the session environment is the process environment.
+                init_session_env();
                 if (c.inherited_term)
-                    ::setenv("TERM", c.inherited_term, 1);
-                else
-                    ::unsetenv("TERM");
+                    addenv("TERM", c.inherited_term);
+                use_session_env();
                 term_from_type_file("/dev/ttyS0");
                 const char* term = std::getenv("TERM");
                 std::printf("%s", term ? term : "(unset)");
@@ -111,7 +113,8 @@ TEST(TerminalTypeFile, UnreadableFileIsReported)
         ASSERT_TRUE(tk::write_file("/etc/ttytype", "vt100 /dev/ttyS0\n", 0600));
         // The session child runs as the user by then.
         auto r = run_forked([] {
-            ::unsetenv("TERM");
+            init_session_env();
+            use_session_env();
             if (::setresuid(1000, 1000, 1000) != 0)
                 return 2;
             term_from_type_file("/dev/ttyS0");

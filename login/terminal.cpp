@@ -1,6 +1,5 @@
 #include "terminal.h"
 
-#include <libintl.h>
 #include <netdb.h>
 #include <sys/stat.h>
 #include <syslog.h>
@@ -14,6 +13,7 @@
 #include <cstring>
 
 #include "defs.h"
+#include "i18n.h"
 #include "log.h"
 
 namespace {
@@ -43,7 +43,7 @@ void check_key_range(const char* key, long value)
 {
     if (value >= 0 && value <= 255)
         return;
-    std::fprintf(stderr, gettext("configuration error - cannot parse %s value: '%d'"), key,
+    std::fprintf(stderr, _("configuration error - cannot parse %s value: '%d'"), key,
                  static_cast<int>(value));
     std::exit(1);
 }
@@ -136,7 +136,7 @@ bool remote_handshake(const char* host, char* name, size_t name_room, char* term
     return ::ruserok(host, superuser, remote_user, name) == 0;
 }
 
-group_ptr lookup_tty_group(const char* text)
+GroupPtr lookup_tty_group(const char* text)
 {
     if (text == nullptr)
         return nullptr;
@@ -148,7 +148,7 @@ group_ptr lookup_tty_group(const char* text)
 
 void claim_terminal(const struct passwd& account)
 {
-    const group_ptr group = lookup_tty_group(def_string("TTYGROUP"));
+    const GroupPtr group = lookup_tty_group(def_string("TTYGROUP"));
     const gid_t gid = group ? group->gr_gid : account.pw_gid;
     int error = 0;
     if (::fchown(STDIN_FILENO, account.pw_uid, gid) != 0 ||
@@ -157,8 +157,8 @@ void claim_terminal(const struct passwd& account)
     if (error == 0)
         return;
     const char* reason = std::strerror(error);
-    std::fprintf(stderr, gettext("Unable to change owner or mode of tty stdin: %s"), reason);
-    log_line(LOG_WARNING, "unable to change owner or mode of tty stdin for user `%s': %s\n",
+    std::fprintf(stderr, _("Unable to change owner or mode of tty stdin: %s"), reason);
+    login_log(LOG_WARNING, "unable to change owner or mode of tty stdin for user `%s': %s\n",
              account.pw_name, reason);
     if (error == EROFS)
         return;

@@ -26,7 +26,7 @@ bool remote_handshake(const char* host, char* name, size_t name_room, char* term
 
 // The group named by `text`: looked up by ID when it is a decimal number,
 // by name otherwise; none for none or an unknown group.
-group_ptr lookup_tty_group(const char* text);
+GroupPtr lookup_tty_group(const char* text);
 
 // Gives standard input to the account with TTYGROUP and TTYPERM. Ends the
 // program with status 1 when that fails, unless the terminal lies on a

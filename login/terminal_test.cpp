@@ -179,7 +179,7 @@ TEST(TtyGroup, NumberOrName)
             {"nosuch", -1},  {"", -1},           {"4294967296", -1},
         };
         for (const auto& c : cases) {
-            group_ptr g = lookup_tty_group(c.text);
+            GroupPtr g = lookup_tty_group(c.text);
             const long got = g ? static_cast<long>(g->gr_gid) : -1;
             EXPECT_EQ(got, c.want_gid) << (c.text ? c.text : "(none)");
         }

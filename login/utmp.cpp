@@ -8,9 +8,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
-
-#include "lookup.h"
 
 namespace {
 

@@ -5,16 +5,12 @@
 
 #include <utmp.h>
 
-#include <cstdlib>
-#include <memory>
+#include "lookup.h"
 
 static_assert(sizeof(struct utmp) == 384, "the utmp record is 384 bytes with 32-bit time fields");
 
-struct utmp_free {
-    void operator()(struct utmp* record) const noexcept { std::free(record); }
-};
 // An owned heap copy of one utmp record.
-using utmp_ptr = std::unique_ptr<struct utmp, utmp_free>;
+using utmp_ptr = HeapPtr<struct utmp>;
 
 // The caller's entry: a LOGIN_PROCESS or USER_PROCESS entry with a non-empty
 // id for this process on the terminal of standard input; none when there is none.
