@@ -1,8 +1,6 @@
-// Placeholder until the driver is built.
-#include <cstdio>
+#include "login.h"
 
-int main()
+int main(int argc, char** argv)
 {
-    std::fputs("login: not built yet\n", stderr);
-    return 1;
+    login_main(argc, argv);
 }

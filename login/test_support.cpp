@@ -55,4 +55,51 @@ std::string CaptureFd::text()
     return out;
 }
 
+bool write_login_site(const std::string& defs, const std::string& pam_stack)
+{
+    return tk::write_file("/etc/login.defs", defs) && tk::write_pam_service("login", pam_stack);
+}
+
+tk::Account alice(const std::string& shell)
+{
+    return {"alice", password, 1000, 1000, "Alice", "/home/alice", shell};
+}
+
+bool add_alice(const std::string& shell)
+{
+    return tk::add_group("alice", 1000) && tk::add_group("staff", 1100, {"alice"}) &&
+           tk::add_account(alice(shell));
+}
+
+std::vector<std::string> plain_env()
+{
+    return {"TERM=vt100"};
+}
+
+tk::Process start_login(tk::Pty& pty, const std::vector<std::string>& args, const std::vector<std::string>& env)
+{
+    tk::SpawnOptions o;
+    o.argv = {tk::built_program("login")};
+    o.argv.insert(o.argv.end(), args.begin(), args.end());
+    o.env = env;
+    return pty.spawn(o);
+}
+
+bool answer(tk::Pty& pty, const std::string& name, const std::string& pass)
+{
+    if (!name.empty() && !(pty.expect("testhost login: ") && pty.send(name + "\n")))
+        return false;
+    return pty.expect("Password: ") && pty.send(pass + "\n");
+}
+
+std::optional<tk::LogLine> log_line(tk::Sandbox& sb, const std::string& message, int timeout_ms)
+{
+    if (!sb.syslog().wait_for(message, timeout_ms))
+        return std::nullopt;
+    for (const auto& l : sb.syslog().lines())
+        if (l.message == message)
+            return l;
+    return std::nullopt;
+}
+
 }  // namespace login_test

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <vector>
 #include <string>
 
 #include "testkit.h"
@@ -35,5 +37,26 @@ private:
     int saved_ = -1;
     int file_ = -1;
 };
+
+// The site the end-to-end tests log in to: /etc/login.defs, the PAM
+// service "login", and the account alice (uid 1000, group 1000, member of
+// staff 1100, password "secret") whose shell is the recorder.
+inline const char* const password = "secret";
+bool write_login_site(const std::string& defs, const std::string& pam_stack);
+tk::Account alice(const std::string& shell = tk::recorder_program());
+bool add_alice(const std::string& shell = tk::recorder_program());
+
+// The inherited environment of a started login unless a test names one.
+std::vector<std::string> plain_env();
+
+// Starts build/bin/login on `pty` with `args` (argv[0] is the program's path).
+tk::Process start_login(tk::Pty& pty, const std::vector<std::string>& args,
+                        const std::vector<std::string>& env = plain_env());
+
+// Answers the name prompt (unless `name` is empty) and the password prompt.
+bool answer(tk::Pty& pty, const std::string& name, const std::string& pass);
+
+// The first captured log line with exactly this message, waiting for it.
+std::optional<tk::LogLine> log_line(tk::Sandbox& sb, const std::string& message, int timeout_ms = 5000);
 
 }  // namespace login_test

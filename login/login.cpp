@@ -1,0 +1,567 @@
+#include "login.h"
+
+#include <security/pam_appl.h>
+#include <security/pam_misc.h>
+#include <shadow.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "account.h"
+#include "defs.h"
+#include "env.h"
+#include "i18n.h"
+#include "log.h"
+#include "lookup.h"
+
+namespace {
+
+const pam_conv pam_conversation = {misc_conv, nullptr};
+
+// What the SIGALRM handler writes: formatted when the alarm is started, so
+// the handler itself only calls write(2) and _exit(2).
+char timeout_message[256];
+size_t timeout_length = 0;
+
+extern "C" void on_login_timeout(int)
+{
+    ssize_t ignored = ::write(STDERR_FILENO, timeout_message, timeout_length);
+    (void)ignored;
+    ::_exit(0);
+}
+
+// Owner of the PAM handle. Every failure path named below ends the handle
+// and the program; the handle of a finished login pass is ended before the
+// next one starts.
+class Pam {
+public:
+    Pam() = default;
+    Pam(const Pam&) = delete;
+    Pam& operator=(const Pam&) = delete;
+    ~Pam()
+    {
+        if (handle_ != nullptr)
+            ::pam_end(handle_, PAM_SUCCESS);
+    }
+
+    pam_handle_t* get() const { return handle_; }
+
+    void start(const char* user)
+    {
+        const int result = ::pam_start("login", user, &pam_conversation, &handle_);
+        if (result != PAM_SUCCESS) {
+            const char* text = ::pam_strerror(handle_, result);
+            std::fprintf(stderr, _("login: PAM Failure, aborting: %s\n"), text);
+            login_log(LOG_ERR, "Couldn't initialize PAM: %s", text);
+            std::exit(99);
+        }
+    }
+
+    // Any result but success: the PAM error on the terminal and in the log,
+    // the handle ended, status 1.
+    void check(int result)
+    {
+        if (result == PAM_SUCCESS)
+            return;
+        const char* text = ::pam_strerror(handle_, result);
+        std::fprintf(stderr, "\n%s\n", text);
+        login_log(LOG_ERR, "%s", text);
+        end(result);
+        std::exit(1);
+    }
+
+    void set_item(int item, const void* value) { check(::pam_set_item(handle_, item, value)); }
+
+    // Closes the session and ends the handle with the result of the close.
+    void end_session()
+    {
+        end(::pam_close_session(handle_, 0));
+    }
+
+    void end(int result)
+    {
+        ::pam_end(handle_, result);
+        handle_ = nullptr;
+    }
+
+private:
+    pam_handle_t* handle_ = nullptr;
+};
+
+void close_account_databases()
+{
+    ::endpwent();
+    ::endgrent();
+    ::endspent();
+}
+
+// Replaces an owned account string with `text`.
+void replace_text(char*& field, const char* text)
+{
+    HeapChars copy = must_strdup(text);
+    std::free(field);
+    field = copy.release();
+}
+
+class Login {
+public:
+    [[noreturn]] void run(int argc, char** argv);
+
+private:
+    void start_up(int argc, char** argv);
+    [[noreturn]] void usage() const;
+    void process_flags(int argc, char** argv);
+    void check_terminal_and_caller();
+    void seed_session_env();
+    void set_origin_text();
+
+    void login_pass();
+    void start_alarm();
+    void get_pam_user(HeapChars& copy);
+    void set_user_prompt();
+    void authenticate(unsigned max_tries);
+    [[noreturn]] void too_many_tries(unsigned attempts);
+    void open_session();
+    void take_account();
+    bool leave_for_subsystem_root();
+
+    [[noreturn]] void fork_session();
+    [[noreturn]] void session_child();
+    void add_pam_env();
+    void log_login();
+    [[noreturn]] void run_shell();
+
+    HeapChars login_name_;
+    const char* remote_host_ = "";
+    bool fflag_ = false;
+    bool hflag_ = false;
+    bool pflag_ = false;
+    bool rflag_ = false;
+    bool invoked_by_root_ = false;
+    const char* prog_name_ = "login";
+    Pam pam_;
+    unsigned login_timeout_ = 0;
+    char tty_path_[8192] = {};
+    char remote_term_[128] = {};
+    char origin_text_[512] = {};
+    HeapPtr<utmp> own_utmp_entry_;
+    HeapChars pam_user_copy_;
+    PasswdPtr account_;
+    char** saved_env_ = nullptr;
+    int extra_count_ = 0;
+    char** extra_args_ = nullptr;
+};
+
+void Login::run(int argc, char** argv)
+{
+    start_up(argc, argv);
+    process_flags(argc, argv);
+    check_terminal_and_caller();
+    if (rflag_ || hflag_)
+        addenv("REMOTEHOST", remote_host_);
+    open_login_log();
+    seed_session_env();
+    set_origin_text();
+
+    for (;;) {
+        login_pass();
+        if (!leave_for_subsystem_root())
+            break;
+    }
+    fork_session();
+}
+
+// Steps before anything reads the environment or prints.
+void Login::start_up(int argc, char** argv)
+{
+    install_new_handler();
+    saved_env_ = environ;
+    scrub_inherited_env();
+    setup_messages();
+    init_session_env();
+
+    invoked_by_root_ = ::getuid() == 0;
+    if (argc > 0 && argv[0] != nullptr) {
+        const char* slash = std::strrchr(argv[0], '/');
+        prog_name_ = slash != nullptr ? slash + 1 : argv[0];
+    }
+    if (::geteuid() != 0) {
+        std::fprintf(stderr, _("%s: Cannot possibly work without effective root\n"), prog_name_);
+        std::exit(1);
+    }
+}
+
+void Login::usage() const
+{
+    std::fprintf(stderr, _("Usage: %s [-p] [name]\n"), prog_name_);
+    if (invoked_by_root_) {
+        std::fprintf(stderr, _("       %s [-p] [-h host] [-f name]\n"), prog_name_);
+        std::fprintf(stderr, _("       %s [-p] -r host\n"), prog_name_);
+    }
+    std::exit(1);
+}
+
+void Login::process_flags(int argc, char** argv)
+{
+    // Options are single letters, never combined, and take their argument
+    // as the next word; anything else before "--" is refused.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0)
+            break;
+        if (argv[i][0] == '-' && std::strlen(argv[i]) > 2)
+            usage();
+    }
+
+    opterr = 0;
+    int flag;
+    while ((flag = ::getopt(argc, argv, "d:fh:pr:")) != -1) {
+        switch (flag) {
+        case 'd':
+            break;
+        case 'f':
+            fflag_ = true;
+            break;
+        case 'h':
+            hflag_ = true;
+            remote_host_ = optarg;
+            break;
+        case 'p':
+            pflag_ = true;
+            break;
+        case 'r':
+            rflag_ = true;
+            remote_host_ = optarg;
+            break;
+        default:
+            usage();
+        }
+    }
+
+    if (rflag_ && (hflag_ || fflag_))
+        usage();
+    if ((rflag_ || hflag_ || fflag_) && !invoked_by_root_) {
+        std::fprintf(stderr, _("%s: Permission denied.\n"), prog_name_);
+        std::exit(1);
+    }
+
+    if (optind < argc) {
+        login_name_ = must_strdup(argv[optind]);
+        // Keep the name out of the process listing.
+        std::memset(argv[optind], 0, std::strlen(argv[optind]));
+        ++optind;
+    }
+    if ((rflag_ && login_name_) || (fflag_ && !login_name_))
+        usage();
+    extra_count_ = argc - optind;
+    extra_args_ = argv + optind;
+}
+
+void Login::check_terminal_and_caller()
+{
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO) || !::isatty(STDERR_FILENO))
+        std::exit(1);
+
+    if (!own_utmp_entry_ && !invoked_by_root_) {
+        std::printf("%s\n", _("No utmp entry.  You must exec \"login\" from the lowest level \"sh\""));
+        std::exit(1);
+    }
+
+    const char* tty = ::ttyname(STDIN_FILENO);
+    std::snprintf(tty_path_, sizeof tty_path_, "%s", tty != nullptr ? tty : "UNKNOWN");
+}
+
+void Login::seed_session_env()
+{
+    if (pflag_) {
+        for (char** e = saved_env_; e != nullptr && *e != nullptr; ++e)
+            addenv(*e, nullptr);
+    }
+    if (remote_term_[0] != '\0') {
+        addenv("TERM", remote_term_);
+    } else if (!pflag_) {
+        if (const char* term = std::getenv("TERM"))
+            addenv("TERM", term);
+    }
+    for (const char* name : {"LANG", "TZ", "HZ"}) {
+        if (const char* value = std::getenv(name))
+            addenv(name, value);
+    }
+    if (extra_count_ > 0)
+        set_env(extra_count_, extra_args_);
+}
+
+void Login::set_origin_text()
+{
+    const char* host = "";
+    char utmp_host[sizeof(utmp::ut_host) + 1] = {};
+    if (rflag_ || hflag_) {
+        host = remote_host_;
+    } else if (own_utmp_entry_ && own_utmp_entry_->ut_host[0] != '\0') {
+        std::memcpy(utmp_host, own_utmp_entry_->ut_host, sizeof own_utmp_entry_->ut_host);
+        host = utmp_host;
+    }
+    make_origin_text(origin_text_, sizeof origin_text_, tty_path_, host);
+}
+
+// One pass from the alarm to the established credentials. It runs again
+// inside a subsystem root.
+void Login::login_pass()
+{
+    start_alarm();
+    use_session_env();
+    const unsigned max_tries = static_cast<unsigned>(def_count("LOGIN_RETRIES", 3));
+
+    pam_.start(login_name_.get());
+    pam_.set_item(PAM_RHOST, remote_host_);
+    pam_.set_item(PAM_TTY, tty_path_);
+    if (!fflag_)
+        authenticate(max_tries);
+
+    open_session();
+    take_account();
+    if (set_group_ids(*account_) != 0)
+        std::exit(1);
+    pam_.check(::pam_setcred(pam_.get(), PAM_ESTABLISH_CRED));
+    ::alarm(0);
+    if (std::getenv("IFS") != nullptr)
+        addenv("IFS= \t\n", nullptr);
+}
+
+void Login::start_alarm()
+{
+    struct sigaction action = {};
+    action.sa_handler = on_login_timeout;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGALRM, &action, nullptr);
+
+    login_timeout_ = static_cast<unsigned>(def_count("LOGIN_TIMEOUT", 60));
+    const int n = std::snprintf(timeout_message, sizeof timeout_message,
+                                _("\nLogin timed out after %u seconds.\n"), login_timeout_);
+    timeout_length = n < 0 ? 0 : std::min(static_cast<size_t>(n), sizeof timeout_message - 1);
+    if (login_timeout_ != 0)
+        ::alarm(login_timeout_);
+}
+
+void Login::get_pam_user(HeapChars& copy)
+{
+    const void* item = nullptr;
+    const int result = ::pam_get_item(pam_.get(), PAM_USER, &item);
+    if (result != PAM_SUCCESS) {
+        const char* text = ::pam_strerror(pam_.get(), result);
+        std::fprintf(stderr, "\n%s\n", text);
+        login_log(LOG_ERR, "%s", text);
+        pam_.end(result);
+        std::exit(1);
+    }
+    copy = item != nullptr ? must_strdup(static_cast<const char*>(item)) : nullptr;
+}
+
+void Login::set_user_prompt()
+{
+    char host[256];
+    char prompt[256];
+    if (::gethostname(host, sizeof host) == 0) {
+        host[sizeof host - 1] = '\0';
+        std::snprintf(prompt, sizeof prompt, _("%s login: "), host);
+    } else {
+        std::snprintf(prompt, sizeof prompt, "%s", _("login: "));
+    }
+    pam_.set_item(PAM_USER_PROMPT, prompt);
+}
+
+void Login::authenticate(unsigned max_tries)
+{
+    set_user_prompt();
+    get_pam_user(pam_user_copy_);
+    if (pam_user_copy_ && pam_user_copy_.get()[0] == '\0')
+        pam_.set_item(PAM_USER, nullptr);
+
+    unsigned attempts = 0;
+    for (;;) {
+        const int result = ::pam_authenticate(pam_.get(), 0);
+        get_pam_user(pam_user_copy_);
+        const char* failed_name = name_for_logs(pam_user_copy_.get());
+        ++attempts;
+
+        if (result == PAM_MAXTRIES) {
+            login_log(LOG_NOTICE, "TOO MANY LOGIN TRIES (%u)%s FOR '%s'", attempts, origin_text_, failed_name);
+            too_many_tries(attempts);
+        }
+        if (result == PAM_ABORT) {
+            std::fputs(_("login: abort requested by PAM\n"), stderr);
+            login_log(LOG_ERR, "PAM_ABORT returned from pam_authenticate()");
+            pam_.end_session();
+            std::exit(99);
+        }
+        bool failed = false;
+        if (result != PAM_SUCCESS) {
+            login_log(LOG_NOTICE, "FAILED LOGIN (%u)%s FOR '%s', %s", attempts, origin_text_, failed_name,
+                      ::pam_strerror(pam_.get(), result));
+            failed = true;
+        }
+        if (!failed)
+            break;
+
+        std::printf("\n%s\n", _("Login incorrect"));
+
+        if (attempts >= max_tries) {
+            login_log(LOG_NOTICE, "TOO MANY LOGIN TRIES (%u)%s FOR '%s'", attempts, origin_text_, failed_name);
+            too_many_tries(attempts);
+        }
+        pam_.set_item(PAM_USER, nullptr);
+    }
+    ::alarm(0);
+}
+
+void Login::too_many_tries(unsigned attempts)
+{
+    std::fprintf(stderr, _("Maximum number of tries exceeded (%u)\n"), attempts);
+    pam_.end_session();
+    std::exit(0);
+}
+
+void Login::open_session()
+{
+    int result = ::pam_acct_mgmt(pam_.get(), 0);
+    if (result == PAM_NEW_AUTHTOK_REQD)
+        result = ::pam_chauthtok(pam_.get(), PAM_CHANGE_EXPIRED_AUTHTOK);
+    pam_.check(result);
+
+    get_pam_user(pam_user_copy_);
+    pam_.check(::pam_open_session(pam_.get(), 0));
+}
+
+// The account PAM accepted becomes the one the program logs in.
+void Login::take_account()
+{
+    get_pam_user(pam_user_copy_);
+    login_name_ = pam_user_copy_ ? must_strdup(pam_user_copy_.get()) : nullptr;
+    const char* failed_name = name_for_logs(login_name_.get());
+    account_ = login_name_ ? xgetpwnam(login_name_.get()) : nullptr;
+    if (!account_) {
+        login_log(LOG_ERR, "cannot find user %s", failed_name);
+        std::exit(1);
+    }
+}
+
+// An account whose shell begins with "*" lives in a subsystem root: the
+// home directory becomes the root and the whole pass runs again there.
+bool Login::leave_for_subsystem_root()
+{
+    const char* shell = account_->pw_shell;
+    if (shell == nullptr || shell[0] != '*')
+        return false;
+    replace_text(account_->pw_shell, shell + 1);
+    // The session of this pass belongs to the outer root: close it there.
+    pam_.end_session();
+    enter_subsystem_root(*account_);
+    close_account_databases();
+    return true;
+}
+
+void Login::fork_session()
+{
+    ::signal(SIGINT, SIG_IGN);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        std::fprintf(stderr, _("%s: failure forking: %s"), prog_name_, std::strerror(errno));
+        pam_.end_session();
+        std::exit(1);
+    }
+    if (child == 0)
+        session_child();
+
+    // The parent keeps root and waits for the session to end.
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    pam_.end_session();
+    std::exit(0);
+}
+
+void Login::session_child()
+{
+    if (::getppid() == 1) {
+        ::setsid();
+        if (::ioctl(STDIN_FILENO, TIOCSCTTY, 1) != 0)
+            std::fprintf(stderr, _("TIOCSCTTY failed on %s"), tty_path_);
+    }
+    close_account_databases();
+    if (set_user_id(*account_) != 0)
+        std::exit(1);
+    fill_account_env(*account_);
+    add_pam_env();
+    setup_messages();
+
+    for (int sig : {SIGQUIT, SIGTERM, SIGALRM, SIGHUP, SIGINT})
+        ::signal(sig, SIG_DFL);
+    log_login();
+    run_shell();
+}
+
+void Login::add_pam_env()
+{
+    char** list = ::pam_getenvlist(pam_.get());
+    if (list == nullptr)
+        return;
+    for (char** e = list; *e != nullptr; ++e) {
+        addenv(*e, nullptr);
+        std::free(*e);
+    }
+    std::free(list);
+}
+
+void Login::log_login()
+{
+    if (account_->pw_uid == 0)
+        login_log(LOG_NOTICE, "ROOT LOGIN %s", origin_text_);
+    else if (def_bool("LOG_OK_LOGINS"))
+        login_log(LOG_INFO, "'%s' logged in %s", login_name_.get(), origin_text_);
+    close_login_log();
+}
+
+void Login::run_shell()
+{
+    const char* fake_shell = def_string("FAKE_SHELL");
+    const int error = fake_shell != nullptr
+                          ? start_shell(fake_shell, account_->pw_shell, session_env_entries())
+                          : start_shell(account_->pw_shell, nullptr, session_env_entries());
+    std::exit(error == ENOENT ? 127 : 126);
+}
+
+}  // namespace
+
+const char* name_for_logs(const char* name)
+{
+    const bool show_unknown = def_bool("LOG_UNKFAIL_ENAB");
+    if (name == nullptr || name[0] == '\0')
+        return "UNKNOWN";
+    if (show_unknown || ::getpwnam(name) != nullptr)
+        return name;
+    return "UNKNOWN";
+}
+
+void make_origin_text(char* out, size_t room, const char* tty_path, const char* host)
+{
+    if (host != nullptr && host[0] != '\0')
+        std::snprintf(out, room, " on '%.100s' from '%.200s'", tty_path, host);
+    else
+        std::snprintf(out, room, " on '%.100s'", tty_path);
+}
+
+void login_main(int argc, char** argv)
+{
+    // The driver's state lives for the whole run: every path ends in exit
+    // or exec, so nothing is torn down behind the program's back (a PAM
+    // handle is ended only where the sequence says so, never in the child).
+    Login login;
+    login.run(argc, argv);
+}
