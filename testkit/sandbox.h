@@ -1,6 +1,6 @@
 // Runs a test body inside a throw-away copy of the system paths the programs
 // touch: private mount, UTS and PID namespaces with /etc as an overlay, fresh
-// tmpfs on /run, /var/log and /tmp, a private /dev with its own devpts and a
+// tmpfs on /run, /var/log, /tmp and /home, a private /dev with its own devpts and a
 // syslog socket at /dev/log.
 #pragma once
 

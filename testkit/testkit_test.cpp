@@ -20,13 +20,13 @@ TEST(Sandbox, FilesStayInside)
     TK_REQUIRE_ROOT();
     const std::string probe = "tk-sandbox-probe";
     tk::in_sandbox([&](tk::Sandbox&) {
-        for (const std::string dir : {"/etc", "/var/log", "/run", "/tmp", "/dev"})
+        for (const std::string dir : {"/etc", "/var/log", "/run", "/tmp", "/dev", "/home"})
             ASSERT_TRUE(tk::write_file(dir + "/" + probe, "x")) << dir;
         EXPECT_TRUE(tk::read_file("/etc/" + probe));
         // The machine's own /etc stays visible underneath.
         EXPECT_TRUE(tk::read_file("/etc/passwd"));
     });
-    for (const std::string dir : {"/etc", "/var/log", "/run", "/tmp", "/dev"})
+    for (const std::string dir : {"/etc", "/var/log", "/run", "/tmp", "/dev", "/home"})
         EXPECT_NE(::access((dir + "/" + probe).c_str(), F_OK), 0) << dir << " leaked";
 }
 
