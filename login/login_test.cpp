@@ -1,8 +1,11 @@
 // The login program end to end: real PAM stacks, a pty, the recorder as the
 // user's shell, log lines from the sandbox's /dev/log.
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
+
+#include <signal.h>
 
 #include <algorithm>
 #include <string>
@@ -209,12 +212,17 @@ TEST(Login, NamesInFailureLogs)
         Strings args;
         const char* typed;  // at the name prompt, or null when given as argument
         std::string logged;
+        bool asks_password = true;
     } cases[] = {
         {"LOGIN_RETRIES 1\n", {}, "mallory", "FAILED LOGIN (1) on '/dev/pts/0' FOR 'UNKNOWN', Authentication failure"},
         {"LOGIN_RETRIES 1\nLOG_UNKFAIL_ENAB yes\n", {}, "mallory",
          "FAILED LOGIN (1) on '/dev/pts/0' FOR 'mallory', Authentication failure"},
         {"LOGIN_RETRIES 1\n", {"-h", "far.example", "alice"}, nullptr,
          "FAILED LOGIN (1) on '/dev/pts/0' from 'far.example' FOR 'alice', Authentication failure"},
+        // After "--" a name that looks like an option is only a name (one
+        // that pam_unix refuses outright): no pre-authentication.
+        {"LOGIN_RETRIES 1\nLOG_UNKFAIL_ENAB yes\n", {"--", "-froot"}, nullptr,
+         "FAILED LOGIN (1) on '/dev/pts/0' FOR '-froot', Authentication failure", false},
         {"LOGIN_RETRIES 1\n", {"-h", std::string(300, 'h'), "alice"}, nullptr,
          "FAILED LOGIN (1) on '/dev/pts/0' from '" + std::string(200, 'h') +
              "' FOR 'alice', Authentication failure"},
@@ -226,12 +234,31 @@ TEST(Login, NamesInFailureLogs)
             tk::Pty pty;
             ASSERT_TRUE(pty.open());
             auto p = start_login(pty, c.args);
-            ASSERT_TRUE(answer(pty, c.typed ? c.typed : "", "wrong")) << pty.transcript();
+            if (c.asks_password) {
+                ASSERT_TRUE(answer(pty, c.typed ? c.typed : "", "wrong")) << pty.transcript();
+            }
             auto st = p.wait();
             EXPECT_TRUE(st.exited && st.code == 0) << tk::describe(st);
             EXPECT_TRUE(log_line(sb, c.logged)) << c.logged;
         });
     }
+}
+
+TEST(Login, NameLeavesTheProcessArguments)
+{
+    TK_REQUIRE_ROOT();
+    tk::in_sandbox([](tk::Sandbox&) {
+        ASSERT_TRUE(login_test::write_login_site("", tk::pam_stack_unix()));
+        ASSERT_TRUE(login_test::add_alice());
+        tk::Pty pty;
+        ASSERT_TRUE(pty.open());
+        auto p = start_login(pty, {"alice", "X=1"});
+        ASSERT_TRUE(pty.expect("Password: "));
+        auto cmdline = tk::read_file("/proc/" + std::to_string(p.pid()) + "/cmdline");
+        ASSERT_TRUE(cmdline);
+        EXPECT_EQ(cmdline->find("alice"), std::string::npos);
+        EXPECT_NE(cmdline->find("X=1"), std::string::npos);
+    });
 }
 
 TEST(Login, OriginTextIsCutToItsFields)
@@ -339,6 +366,317 @@ TEST(Login, PamCannotStart)
         auto line = log_line(sb, "Couldn't initialize PAM: Critical error - immediate abort");
         ASSERT_TRUE(line);
         EXPECT_EQ(line->severity, LOG_ERR);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Login, TimeOut)
+{
+    TK_REQUIRE_ROOT();
+    // The alarm ends a pending login with its message and status 0.
+    tk::in_sandbox([](tk::Sandbox&) {
+        ASSERT_TRUE(login_test::write_login_site("LOGIN_TIMEOUT 1\n", tk::pam_stack_unix()));
+        tk::Pty pty;
+        ASSERT_TRUE(pty.open());
+        auto p = start_login(pty, {});
+        ASSERT_TRUE(pty.expect("testhost login: "));
+        ASSERT_TRUE(pty.expect("\r\nLogin timed out after 1 seconds.\r\n", 3000)) << pty.transcript();
+        auto st = p.wait(2000);
+        EXPECT_TRUE(st.exited && st.code == 0) << tk::describe(st);
+    });
+    // A bad value is reported and the default of 60 seconds is used.
+    tk::in_sandbox([](tk::Sandbox&) {
+        ASSERT_TRUE(login_test::write_login_site("LOGIN_TIMEOUT -5\n", tk::pam_stack_unix()));
+        tk::Pty pty;
+        ASSERT_TRUE(pty.open());
+        auto p = start_login(pty, {});
+        ASSERT_TRUE(pty.expect("configuration error - cannot parse LOGIN_TIMEOUT value: '-5'"));
+        ASSERT_TRUE(pty.expect("testhost login: "));
+        p.signal(SIGALRM);
+        ASSERT_TRUE(pty.expect("\r\nLogin timed out after 60 seconds.\r\n")) << pty.transcript();
+        auto st = p.wait(2000);
+        EXPECT_TRUE(st.exited && st.code == 0) << tk::describe(st);
+    });
+    // 0 starts no alarm.
+    tk::in_sandbox([](tk::Sandbox&) {
+        ASSERT_TRUE(login_test::write_login_site("LOGIN_TIMEOUT 0\n", tk::pam_stack_unix()));
+        tk::Pty pty;
+        ASSERT_TRUE(pty.open());
+        auto p = start_login(pty, {});
+        ASSERT_TRUE(pty.expect("testhost login: "));
+        EXPECT_FALSE(pty.expect("timed out", 1500));
+        EXPECT_TRUE(p.running());
+    });
+}
+
+TEST(Login, AlarmEndsWithAuthentication)
+{
+    TK_REQUIRE_ROOT();
+    tk::in_sandbox([](tk::Sandbox& sb) {
+        ASSERT_TRUE(login_test::write_login_site("LOGIN_TIMEOUT 1\n", tk::pam_stack_unix()));
+        ASSERT_TRUE(login_test::add_alice());
+        ASSERT_TRUE(tk::set_recorder_mode("wait"));
+        tk::Pty pty;
+        ASSERT_TRUE(pty.open());
+        auto p = start_login(pty, {"alice"});
+        ASSERT_TRUE(answer(pty, "", login_test::password));
+        ASSERT_TRUE(pty.expect("recorder waiting"));
+        // Past the time-out the session is still there, and the parent
+        // still closes it when the shell ends.
+        EXPECT_FALSE(pty.expect("timed out", 1500));
+        ASSERT_TRUE(pty.send("\n"));
+        auto st = p.wait();
+        EXPECT_TRUE(st.exited && st.code == 0) << tk::describe(st);
+        EXPECT_TRUE(log_line(sb, "pam_unix(login:session): session closed for user alice"));
+    });
+}
+
+TEST(Login, DefinitionsFileProblems)
+{
+    TK_REQUIRE_ROOT();
+    // Without the file the run ends at the first settings request with only
+    // a log line.
+    tk::in_sandbox([](tk::Sandbox& sb) {
+        ASSERT_TRUE(tk::write_pam_service("login", tk::pam_stack_unix()));
+        ::unlink("/etc/login.defs");
+        tk::Pty pty;
+        ASSERT_TRUE(pty.open());
+        auto p = start_login(pty, {"alice"});
+        auto st = p.wait();
+        EXPECT_TRUE(st.exited && st.code == 1) << tk::describe(st);
+        EXPECT_EQ(pty.read_for(200), "");
+        auto line = log_line(sb, "cannot open login definitions /etc/login.defs [No such file or directory]");
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->severity, LOG_CRIT);
+    });
+    // An unknown key is reported on the terminal and in the log; the login goes on.
+    tk::in_sandbox([](tk::Sandbox& sb) {
+        ASSERT_TRUE(login_test::write_login_site("MOTD_FILE /etc/motd\nLOGIN_RETRIES 1\n", tk::pam_stack_unix()));
+        ASSERT_TRUE(login_test::add_alice());
+        tk::Pty pty;
+        ASSERT_TRUE(pty.open());
+        auto p = start_login(pty, {"alice"});
+        ASSERT_TRUE(pty.expect("configuration error - unknown item 'MOTD_FILE' (notify administrator)\r\n"));
+        ASSERT_TRUE(answer(pty, "", login_test::password));
+        auto st = p.wait();
+        EXPECT_TRUE(st.exited && st.code == 0) << tk::describe(st);
+        EXPECT_TRUE(tk::wait_recording());
+        auto line = log_line(sb, "unknown configuration item `MOTD_FILE'");
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->severity, LOG_CRIT);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// Password checks through pam_unix; the session adds PAMVAR and HZ from pam_env.
+std::string stack_with_pam_env()
+{
+    return tk::pam_stack_unix() + "session required pam_env.so conffile=/etc/login-env.conf readenv=0\n";
+}
+
+struct EnvCase {
+    std::string label;
+    Strings args;
+    Strings inherited;
+    std::string defs;
+    Strings env;
+    std::string printed;
+};
+
+TEST(Login, SessionEnvironment)
+{
+    TK_REQUIRE_ROOT();
+    const std::string shell = "SHELL=" + tk::recorder_program();
+    const Strings account = {"HOME=/home/alice", shell, "USER=alice", "LOGNAME=alice"};
+    auto join = [](Strings a, const Strings& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const EnvCase cases[] = {
+        {"pre-authenticated, inherited entries dropped",
+         {"-f", "alice"},
+         {"TERM=vt100", "FOO=bar", "HZ=100", "PATH=/evil", "MAIL=/evil"},
+         "",
+         join(join({"TERM=vt100", "HZ=50"}, account), {"PATH=/bin:/usr/bin", "PAMVAR=frompam"}),
+         ""},
+        {"preserved environment",
+         {"-p", "-f", "alice"},
+         {"FOO=bar", "TERM=vt100", "LANG=C", "LD_LIBRARY_PATH=/evil", "LC_ALL=/x", "PATH=/evil"},
+         "",
+         join(join({"FOO=bar", "TERM=vt100", "LANG=C"}, account), {"PATH=/bin:/usr/bin", "PAMVAR=frompam", "HZ=50"}),
+         ""},
+        {"remote host and command-line assignments",
+         {"-h", "far.example", "-f", "alice", "X=1", "word", "HOME=/x", "LANG=../x", "TERM=xterm"},
+         {"TERM=vt100"},
+         "",
+         join(join({"REMOTEHOST=far.example", "TERM=xterm", "X=1", "L1=word"}, account),
+              {"PATH=/bin:/usr/bin", "PAMVAR=frompam", "HZ=50"}),
+         "You may not change $HOME\r\nYou may not change $LANG\r\n"},
+        {"path from the definitions",
+         {"-f", "alice"},
+         {},
+         "ENV_PATH /usr/local/bin:/bin\nENV_SUPATH /sbin\n",
+         join(account, {"PATH=/usr/local/bin:/bin", "PAMVAR=frompam", "HZ=50"}),
+         ""},
+        {"complete path entry from the definitions",
+         {"-f", "alice"},
+         {},
+         "ENV_PATH PATH=/opt/bin\n",
+         join(account, {"PATH=/opt/bin", "PAMVAR=frompam", "HZ=50"}),
+         ""},
+    };
+    for (const auto& c : cases) {
+        tk::in_sandbox([&](tk::Sandbox&) {
+            ASSERT_TRUE(login_test::write_login_site(c.defs, stack_with_pam_env()));
+            ASSERT_TRUE(tk::write_file("/etc/login-env.conf", "PAMVAR DEFAULT=frompam\nHZ DEFAULT=50\n"));
+            ASSERT_TRUE(login_test::add_alice());
+            tk::Pty pty;
+            ASSERT_TRUE(pty.open());
+            auto p = start_login(pty, c.args, c.inherited);
+            auto st = p.wait();
+            EXPECT_TRUE(st.exited && st.code == 0) << c.label << ": " << tk::describe(st) << pty.transcript();
+            auto r = tk::wait_recording();
+            ASSERT_TRUE(r) << c.label;
+            EXPECT_EQ(login_test::without_sanitizer_settings(r->env), c.env) << c.label;
+            pty.read_for(100);
+            EXPECT_NE(pty.transcript().find(c.printed), std::string::npos) << c.label << ":\n" << pty.transcript();
+            EXPECT_EQ(pty.transcript().find("Password"), std::string::npos) << c.label << ": -f skips authentication";
+        });
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Login, FailedForkIsAFailure)
+{
+    TK_REQUIRE_ROOT();
+    tk::in_sandbox([](tk::Sandbox& sb) {
+        ASSERT_TRUE(login_test::write_login_site("", tk::pam_stack_unix()));
+        ASSERT_TRUE(login_test::add_alice());
+        tk::Pty pty;
+        ASSERT_TRUE(pty.open());
+        auto p = start_login(pty, {"-f", "alice"}, login_test::plain_env(), {login_test::fork_fail_library()});
+        auto st = p.wait();
+        EXPECT_TRUE(st.exited && st.code == 1) << tk::describe(st);
+        EXPECT_EQ(pty.read_for(200), "login: failure forking: Resource temporarily unavailable");
+        EXPECT_TRUE(log_line(sb, "pam_unix(login:session): session closed for user alice"));
+        EXPECT_FALSE(tk::wait_recording(0, 0));
+    });
+}
+
+TEST(Login, SuccessfulLoginLines)
+{
+    TK_REQUIRE_ROOT();
+    struct Case {
+        std::string defs;
+        std::string user;
+        std::string logged;  // empty: no line expected
+        int severity;
+        std::string path;
+    } cases[] = {
+        {"ENV_SUPATH /sbin:/bin\nENV_PATH /usr/bin\n", "admin", "ROOT LOGIN  on '/dev/pts/0'", LOG_NOTICE,
+         "PATH=/sbin:/bin"},
+        {"", "admin", "ROOT LOGIN  on '/dev/pts/0'", LOG_NOTICE, "PATH=/bin:/usr/bin"},
+        {"LOG_OK_LOGINS yes\n", "alice", "'alice' logged in  on '/dev/pts/0'", LOG_INFO, "PATH=/bin:/usr/bin"},
+        {"", "alice", "", 0, "PATH=/bin:/usr/bin"},
+    };
+    for (const auto& c : cases) {
+        tk::in_sandbox([&](tk::Sandbox& sb) {
+            ASSERT_TRUE(login_test::write_login_site(c.defs, tk::pam_stack_unix()));
+            ASSERT_TRUE(login_test::add_alice());
+            ASSERT_TRUE(tk::add_account({"admin", "pw", 0, 0, "", "/home/admin", tk::recorder_program()}));
+            tk::Pty pty;
+            ASSERT_TRUE(pty.open());
+            auto p = start_login(pty, {"-f", c.user});
+            auto st = p.wait();
+            EXPECT_TRUE(st.exited && st.code == 0) << tk::describe(st);
+            auto r = tk::wait_recording();
+            ASSERT_TRUE(r);
+            EXPECT_EQ(r->euid, c.user == "admin" ? 0u : 1000u);
+            EXPECT_EQ(r->getenv("PATH"), c.path.substr(5)) << c.user << " " << c.defs;
+            Strings own;
+            for (const auto& m : sb.syslog().messages())
+                if (m.find("logged in") != std::string::npos || m.find("ROOT LOGIN") != std::string::npos)
+                    own.push_back(m);
+            EXPECT_EQ(own, c.logged.empty() ? Strings{} : Strings{c.logged}) << c.user << " " << c.defs;
+            if (!c.logged.empty()) {
+                EXPECT_EQ(log_line(sb, c.logged)->severity, c.severity);
+            }
+        });
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A root directory for the account "jail": its own account database and PAM
+// service, the system's programs and libraries, /dev, /proc and /tmp.
+bool build_subsystem_root(const std::string& root, const std::string& inner_password)
+{
+    for (const std::string dir : {"/etc/pam.d", "/usr", "/dev", "/proc", "/tmp", "/home/jail"})
+        if (!tk::make_dirs(root + dir))
+            return false;
+    for (const std::string link : {"lib", "lib64", "bin", "sbin"})
+        if (::symlink(("usr/" + link).c_str(), (root + "/" + link).c_str()) != 0)
+            return false;
+    for (const std::string dir : {"/usr", "/dev", "/proc", "/tmp"})
+        if (::mount(dir.c_str(), (root + dir).c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
+            return false;
+    // The recorder lives in the build tree.
+    const std::string build = tk::recorder_program().substr(0, tk::recorder_program().rfind('/'));
+    if (!tk::make_dirs(root + build) ||
+        ::mount(build.c_str(), (root + build).c_str(), nullptr, MS_BIND, nullptr) != 0)
+        return false;
+    return tk::write_file(root + "/etc/passwd",
+                          "root:x:0:0::/root:/bin/sh\njail:x:1001:1001::/home/jail:" + tk::recorder_program() + "\n") &&
+           tk::write_file(root + "/etc/shadow", "jail:" + tk::crypt_password(inner_password) + ":19000:0:99999:7:::\n",
+                          0640) &&
+           tk::write_file(root + "/etc/group", "root:x:0:\njail:x:1001:\n") &&
+           tk::write_file(root + "/etc/nsswitch.conf", "passwd: files\ngroup: files\nshadow: files\n") &&
+           tk::write_file(root + "/etc/pam.d/login", tk::pam_stack_unix()) &&
+           ::chown((root + "/home/jail").c_str(), 1001, 1001) == 0;
+}
+
+TEST(Login, SubsystemRootRepeatsTheLoginInside)
+{
+    TK_REQUIRE_ROOT();
+    tk::in_sandbox([](tk::Sandbox& sb) {
+        ASSERT_TRUE(login_test::write_login_site("", tk::pam_stack_unix()));
+        ASSERT_TRUE(build_subsystem_root("/run/jail", "inner"));
+        ASSERT_TRUE(tk::add_group("jail", 1001));
+        ASSERT_TRUE(tk::add_account({"jail", "outer", 1001, 1001, "", "/run/jail", "*"}));
+        tk::Pty pty;
+        ASSERT_TRUE(pty.open());
+        auto p = start_login(pty, {});
+        ASSERT_TRUE(answer(pty, "jail", "outer"));
+        // Inside the new root the user authenticates against its database.
+        ASSERT_TRUE(answer(pty, "", "inner")) << pty.transcript();
+        auto st = p.wait();
+        EXPECT_TRUE(st.exited && st.code == 0) << tk::describe(st) << pty.transcript();
+        auto r = tk::wait_recording();
+        ASSERT_TRUE(r) << pty.transcript();
+        EXPECT_EQ(r->argv, Strings{"-recorder"});
+        EXPECT_EQ(r->cwd, "/home/jail");
+        EXPECT_EQ(r->getenv("HOME"), "/home/jail");
+        EXPECT_EQ(r->euid, 1001u);
+
+        // The session of the outer pass is closed before the inner one opens.
+        ASSERT_TRUE(log_line(sb, "pam_unix(login:session): session closed for user jail"));
+        Strings sessions;
+        for (const auto& m : sb.syslog().messages())
+            if (m.rfind("pam_unix(login:session)", 0) == 0)
+                sessions.push_back(m.substr(0, m.find(" for user")));
+        EXPECT_EQ(sessions, (Strings{"pam_unix(login:session): session opened", "pam_unix(login:session): session closed",
+                                     "pam_unix(login:session): session opened", "pam_unix(login:session): session closed"}));
     });
 }
 

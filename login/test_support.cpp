@@ -1,11 +1,14 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 
 namespace login_test {
 
@@ -76,13 +79,59 @@ std::vector<std::string> plain_env()
     return {"TERM=vt100"};
 }
 
-tk::Process start_login(tk::Pty& pty, const std::vector<std::string>& args, const std::vector<std::string>& env)
+std::string fork_fail_library()
+{
+    return LOGIN_FORK_FAIL;
+}
+
+tk::Process start_login(tk::Pty& pty, const std::vector<std::string>& args, const std::vector<std::string>& env,
+                        const std::vector<std::string>& preload)
 {
     tk::SpawnOptions o;
     o.argv = {tk::built_program("login")};
     o.argv.insert(o.argv.end(), args.begin(), args.end());
     o.env = env;
+    // Sanitizer settings of the suite go on to the program under test.
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(name))
+            o.env->push_back(std::string(name) + "=" + value);
+    }
+    if (std::getenv("LSAN_OPTIONS") != nullptr) {
+        // Keep the leak checker's summary off the terminal under test.
+        auto& lsan = *std::find_if(o.env->begin(), o.env->end(),
+                                   [](const std::string& e) { return e.rfind("LSAN_OPTIONS=", 0) == 0; });
+        lsan += ":print_suppressions=0";
+    }
+    if (::access("/tmp/exit-probe", F_OK) != 0)
+        (void)tk::write_file("/tmp/exit-probe", "", 0666);
+    ::chmod("/tmp/exit-probe", 0666);
+    o.preload = {LOGIN_EXIT_PROBE};
+    o.preload.insert(o.preload.end(), preload.begin(), preload.end());
     return pty.spawn(o);
+}
+
+std::vector<std::string> without_sanitizer_settings(std::vector<std::string> env)
+{
+    std::erase_if(env, [](const std::string& e) {
+        return e.rfind("ASAN_OPTIONS=", 0) == 0 || e.rfind("LSAN_OPTIONS=", 0) == 0 || e.rfind("UBSAN_OPTIONS=", 0) == 0;
+    });
+    return env;
+}
+
+std::optional<int> session_exit(pid_t login_pid)
+{
+    auto text = tk::read_file("/tmp/exit-probe");
+    if (!text)
+        return std::nullopt;
+    std::istringstream lines(*text);
+    long pid = 0;
+    int status = 0;
+    std::optional<int> found;
+    while (lines >> pid >> status) {
+        if (pid != login_pid)
+            found = status;
+    }
+    return found;
 }
 
 bool answer(tk::Pty& pty, const std::string& name, const std::string& pass)

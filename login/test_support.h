@@ -49,9 +49,23 @@ bool add_alice(const std::string& shell = tk::recorder_program());
 // The inherited environment of a started login unless a test names one.
 std::vector<std::string> plain_env();
 
-// Starts build/bin/login on `pty` with `args` (argv[0] is the program's path).
+// Starts build/bin/login on `pty` with `args` (argv[0] is the program's path),
+// with the exit probe preloaded so session_exit() can tell how the session
+// child ended.
 tk::Process start_login(tk::Pty& pty, const std::vector<std::string>& args,
-                        const std::vector<std::string>& env = plain_env());
+                        const std::vector<std::string>& env = plain_env(),
+                        const std::vector<std::string>& preload = {});
+
+// `env` without the sanitizer settings start_login passes on (a login with
+// -p keeps them).
+std::vector<std::string> without_sanitizer_settings(std::vector<std::string> env);
+
+// A preload under which every fork fails.
+std::string fork_fail_library();
+
+// The exit status of the session child of the login started as `login_pid`
+// (that is, of a process other than `login_pid` that called exit), if any.
+std::optional<int> session_exit(pid_t login_pid);
 
 // Answers the name prompt (unless `name` is empty) and the password prompt.
 bool answer(tk::Pty& pty, const std::string& name, const std::string& pass);

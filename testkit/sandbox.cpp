@@ -130,8 +130,9 @@ void run_sandbox_child(const std::function<void(Sandbox&)>& body, const SandboxO
     mount_tmpfs("/run", "0755");
     mount_tmpfs("/var/log", "0755");
     mount_tmpfs("/tmp", "1777");
-    // Test accounts get their home directories here, not on the machine.
-    mount_tmpfs("/home", "0755");
+    // Test accounts get their home directories here, never on the machine.
+    if (::access("/home", F_OK) == 0)
+        mount_tmpfs("/home", "0755");
     build_etc();
     build_dev();
     check(::mkdir("/tmp/recorder", 01777), "mkdir /tmp/recorder");
