@@ -14,9 +14,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #ifndef TK_BUILD_DIR
 #error "TK_BUILD_DIR must name the build directory"
+#endif
+#ifndef TK_SOURCE_DIR
+#error "TK_SOURCE_DIR must name the source directory"
 #endif
 #ifndef TK_KIT_DIR
 #error "TK_KIT_DIR must name the kit's build directory"
@@ -118,6 +122,70 @@ void build_etc()
           "overlay /etc");
 }
 
+// The project's source and build trees may live below a directory the
+// sandbox covers with a fresh tmpfs (a checkout under /tmp or /home). They
+// are held open before the covering mounts and bound back in afterwards, so
+// tests still reach the programs and files they need.
+class KeptTrees {
+public:
+    void hold(const char* path)
+    {
+        for (const auto& t : trees_)
+            if (is_below(path, t.path))
+                return;
+        int fd = ::open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            die(path);
+        trees_.push_back({path, fd});
+    }
+
+    void restore()
+    {
+        for (const auto& t : trees_) {
+            struct stat st{};
+            if (::stat(t.path.c_str(), &st) == 0 && same_tree(t))
+                continue;
+            std::string dirs;
+            for (size_t pos = 1; pos <= t.path.size(); ++pos) {
+                if (pos != t.path.size() && t.path[pos] != '/')
+                    continue;
+                dirs = t.path.substr(0, pos);
+                if (::mkdir(dirs.c_str(), 0755) != 0 && errno != EEXIST)
+                    die(dirs.c_str());
+            }
+            std::string source = "/proc/self/fd/" + std::to_string(t.fd);
+            check(::mount(source.c_str(), t.path.c_str(), nullptr, MS_BIND | MS_REC, nullptr),
+                  t.path.c_str());
+        }
+    }
+
+    ~KeptTrees()
+    {
+        for (const auto& t : trees_)
+            ::close(t.fd);
+    }
+
+private:
+    struct Tree {
+        std::string path;
+        int fd;
+    };
+
+    static bool is_below(const std::string& path, const std::string& dir)
+    {
+        return path.compare(0, dir.size(), dir) == 0 && (path.size() == dir.size() || path[dir.size()] == '/');
+    }
+
+    static bool same_tree(const Tree& t)
+    {
+        struct stat held{}, now{};
+        return ::fstat(t.fd, &held) == 0 && ::stat(t.path.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
+               held.st_ino == now.st_ino;
+    }
+
+    std::vector<Tree> trees_;
+};
+
 }  // namespace
 
 void run_sandbox_child(const std::function<void(Sandbox&)>& body, const SandboxOptions& options)
@@ -127,6 +195,9 @@ void run_sandbox_child(const std::function<void(Sandbox&)>& body, const SandboxO
     check(::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr), "mount /proc");
     check(::sethostname(options.hostname.data(), options.hostname.size()), "sethostname");
     check(::setdomainname(options.domainname.data(), options.domainname.size()), "setdomainname");
+    KeptTrees kept;
+    kept.hold(TK_SOURCE_DIR);
+    kept.hold(TK_BUILD_DIR);
     mount_tmpfs("/run", "0755");
     mount_tmpfs("/var/log", "0755");
     mount_tmpfs("/tmp", "1777");
@@ -135,6 +206,7 @@ void run_sandbox_child(const std::function<void(Sandbox&)>& body, const SandboxO
         mount_tmpfs("/home", "0755");
     build_etc();
     build_dev();
+    kept.restore();
     check(::mkdir("/tmp/recorder", 01777), "mkdir /tmp/recorder");
     check(::chmod("/tmp/recorder", 01777), "chmod /tmp/recorder");
     // utmp and wtmp exist on a running system; tests that need them absent remove them.
