@@ -1,5 +1,6 @@
 // The shell's configuration (the four binding lists), its live bindings,
 // the managers' and frames' grabs and the save queue.
+#include <algorithm>
 #include <cstdlib>
 
 #include "state.h"
@@ -36,7 +37,7 @@ static std::string acpi_line(int context, int type, int status, const char* acti
            " " + show(action) + " " + show(params);
 }
 
-static void live_del(std::multiset<std::string>& live, const std::string& kind,
+static void live_del(LiveSet& live, const std::string& kind,
                      const std::string& line)
 {
     // Like the shell, deleting a binding it does not have changes nothing.
@@ -46,7 +47,7 @@ static void live_del(std::multiset<std::string>& live, const std::string& kind,
         live.erase(it);
 }
 
-static void live_add(std::multiset<std::string>& live, const std::string& kind,
+static void live_add(LiveSet& live, const std::string& kind,
                      const std::string& line)
 {
     call(kind + "_add " + line);
@@ -78,6 +79,20 @@ void free_config(State& st)
     if (st.config.acpi_bindings)
         free_records<acpi_binding>(st.config.acpi_bindings);
     st.config = zd_config{};
+}
+
+void reset_config()
+{
+    State& st = state();
+    free_config(st);
+    st.config.key_bindings = zd_list_new();
+    st.config.mouse_bindings = zd_list_new();
+    st.config.wheel_bindings = zd_list_new();
+    st.config.acpi_bindings = zd_list_new();
+    st.live_keys.clear();
+    st.live_mice.clear();
+    st.live_wheels.clear();
+    st.live_acpi.clear();
 }
 
 long config_string_refs()
@@ -165,9 +180,11 @@ void config_add_acpi(int context, int type, int status, const char* action, cons
     state().live_acpi.insert(acpi_line(context, type, status, action, params));
 }
 
-static std::vector<std::string> sorted(const std::multiset<std::string>& s)
+static std::vector<std::string> sorted(const LiveSet& s)
 {
-    return std::vector<std::string>(s.begin(), s.end());
+    std::vector<std::string> v(s.begin(), s.end());
+    std::sort(v.begin(), v.end());
+    return v;
 }
 
 std::vector<std::string> live_key_bindings()
@@ -235,9 +252,9 @@ std::string print_config()
 std::string print_live()
 {
     std::string out;
-    auto section = [&](const char* title, const std::multiset<std::string>& s) {
+    auto section = [&](const char* title, const LiveSet& s) {
         out += std::string(title) + ": " + std::to_string(s.size()) + "\n";
-        for (const std::string& line : s)
+        for (const std::string& line : sorted(s))
             out += "  " + line + "\n";
     };
     const State& st = state();

@@ -36,7 +36,6 @@ void reset()
     State& st = state();
     for (zd_config_dialog* cfd : std::vector<zd_config_dialog*>(st.config_order))
         zd_object_del(cfd);
-    free_config(st);
     if (st.groups)
         zd_list_free(st.groups);
     st.groups = nullptr;
@@ -51,10 +50,6 @@ void reset()
     st.pool_by_ptr.clear();
     st.pool_refs = 0;
     st.registry.clear();
-    st.live_keys.clear();
-    st.live_mice.clear();
-    st.live_wheels.clear();
-    st.live_acpi.clear();
     st.keys_grabbed = 1;
     st.borders_grabbed = 1;
     st.saves = 0;
@@ -73,10 +68,7 @@ void reset()
     st.calls.clear();
     st.errors.clear();
     zd_scale = 1.0;
-    st.config.key_bindings = zd_list_new();
-    st.config.mouse_bindings = zd_list_new();
-    st.config.wheel_bindings = zd_list_new();
-    st.config.acpi_bindings = zd_list_new();
+    reset_config();
     reset_actions(st);
 }
 
@@ -117,16 +109,12 @@ const char* zd_stringshare_add(const char* text)
         return nullptr;
     zdh::State& st = state();
     auto [it, added] = st.pool.try_emplace(text);
-    zdh::SharedEntry& e = it->second;
-    if (added) {
-        size_t n = std::strlen(text) + 1;
-        e.text = std::make_unique<char[]>(n);
-        std::memcpy(e.text.get(), text, n);
-        st.pool_by_ptr[e.text.get()] = &e;
-    }
-    e.refs++;
+    const char* pooled = it->first.c_str();
+    if (added)
+        st.pool_by_ptr.emplace(pooled, it);
+    it->second.refs++;
     st.pool_refs++;
-    return e.text.get();
+    return pooled;
 }
 
 const char* zd_stringshare_ref(const char* shared)
@@ -139,7 +127,7 @@ const char* zd_stringshare_ref(const char* shared)
         zdh::error("stringshare_ref of a string that is not pooled");
         return zd_stringshare_add(shared);
     }
-    it->second->refs++;
+    it->second->second.refs++;
     st.pool_refs++;
     return shared;
 }
@@ -154,12 +142,10 @@ void zd_stringshare_del(const char* shared)
         zdh::error("stringshare_del of a string that is not pooled");
         return;
     }
-    zdh::SharedEntry* e = it->second;
     st.pool_refs--;
-    if (--e->refs == 0) {
-        std::string key(shared);
+    if (--it->second->second.refs == 0) {
+        st.pool.erase(it->second);
         st.pool_by_ptr.erase(it);
-        st.pool.erase(key);
     }
 }
 

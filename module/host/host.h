@@ -102,6 +102,8 @@ bool frozen_anywhere();               // a canvas, list or the theme still froze
 // main-loop handlers of its type in order until one takes it.
 void key(const std::string& keyname, unsigned modifiers = 0, const char* string = nullptr,
          zd_xwin window = 0);
+// Delivers a key event exactly as given (its window included).
+void deliver_key(const zd_event_key& ev);
 void button_press(int button, unsigned modifiers = 0, zd_xwin window = 0);
 void button_release(int button, unsigned modifiers = 0, zd_xwin window = 0);
 void wheel(int direction, int z, unsigned modifiers = 0, zd_xwin window = 0);
@@ -150,6 +152,8 @@ std::vector<std::string> live_mouse_bindings();
 std::vector<std::string> live_wheel_bindings();
 std::vector<std::string> live_acpi_bindings();
 
+// Empties the configuration and the live bindings.
+void reset_config();
 // Adds a record to the configuration and the same live binding, as the
 // shell does when it reads its configuration. Strings may be null.
 void config_add_key(int context, unsigned modifiers, const char* key, const char* action,

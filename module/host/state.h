@@ -135,22 +135,26 @@ struct XWindow {
 };
 
 struct SharedEntry {
-    std::unique_ptr<char[]> text;
     long refs = 0;
 };
+
+// The shell's live bindings of one kind, as text lines.
+using LiveSet = std::unordered_multiset<std::string>;
 
 struct State {
     // module loading
     std::unique_ptr<zd_module> module;
-    // the shared-string pool, by text and by pointer
-    std::unordered_map<std::string, SharedEntry> pool;
-    std::unordered_map<const char*, SharedEntry*> pool_by_ptr;
+    // the shared-string pool: a pooled string is its key's characters
+    // (nodes never move); found by text and by pointer
+    using Pool = std::unordered_map<std::string, SharedEntry>;
+    Pool pool;
+    std::unordered_map<const char*, Pool::iterator> pool_by_ptr;
     long pool_refs = 0;
     // registry, in the order of adding
     std::vector<RegistryEntry> registry;
     // configuration and live bindings
     zd_config config{};
-    std::multiset<std::string> live_keys, live_mice, live_wheels, live_acpi;
+    LiveSet live_keys, live_mice, live_wheels, live_acpi;
     int keys_grabbed = 1;
     int borders_grabbed = 1;
     int saves = 0;

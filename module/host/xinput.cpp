@@ -132,6 +132,13 @@ void key(const std::string& keyname, unsigned modifiers, const char* string, zd_
     dispatch(ZD_EVENT_KEY_DOWN, &ev);
 }
 
+void deliver_key(const zd_event_key& ev)
+{
+    call(std::string("event key ") + (ev.keyname ? ev.keyname : "(none)") + " " + std::to_string(ev.modifiers));
+    zd_event_key copy = ev;
+    dispatch(ZD_EVENT_KEY_DOWN, &copy);
+}
+
 static void button_event(int type, const char* name, int b, unsigned modifiers, zd_xwin window)
 {
     zd_event_mouse_button ev{};

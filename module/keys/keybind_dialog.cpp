@@ -146,22 +146,24 @@ int keybind_apply(zd_config_dialog*, void* data)
     return 1;
 }
 
-void keybind_add(void* data, void*)
+// Add and Modify: the next capture adds a binding or changes the current
+// one; a capture already running only learns which.
+void start_capture(keybind_dialog_data* d, bool adding)
 {
-    keybind_dialog_data* d = data_of(data);
     keybind_commit_current(d);
-    d->adding = true;
+    d->adding = adding;
     if (!d->capture_window)
         keybind_capture_start(d);
 }
 
+void keybind_add(void* data, void*)
+{
+    start_capture(data_of(data), true);
+}
+
 void keybind_modify(void* data, void*)
 {
-    keybind_dialog_data* d = data_of(data);
-    keybind_commit_current(d);
-    d->adding = false;
-    if (!d->capture_window)
-        keybind_capture_start(d);
+    start_capture(data_of(data), false);
 }
 
 void keybind_delete(void* data, void*)
