@@ -1,7 +1,8 @@
-// Time of the mouse bindings dialog with N mouse and N wheel bindings:
-// open it (copy and sort both lists, fill the binding list), choose every
-// row once, apply, close. Each round starts from the same unsorted
-// configuration.
+// Opens the mouse bindings dialog on N mouse and N wheel bindings (copying
+// and sorting both lists, filling the binding list), chooses every row
+// once, applies and closes, in the headless host. Each round starts from
+// the same unsorted configuration. Part of the key dialog's benchmark
+// program, which has the main.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -36,14 +37,14 @@ void start(int n)
 {
     zdh::reset();
     std::string why;
-    if (!zdh::load_module(MOUSEBIND_MODULE, why) || !zdh::module_init()) {
+    if (!zdh::load_module(MOUSEBIND_BENCH_MODULE, why) || !zdh::module_init()) {
         std::fprintf(stderr, "cannot start the module: %s\n", why.c_str());
         std::exit(1);
     }
     fill_config(n);
 }
 
-void BM_MouseDialogChooseEveryRowAndApply(benchmark::State& state)
+void MouseDialogOpenChooseEveryRowApply(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
     for (auto _ : state) {
@@ -68,15 +69,14 @@ void BM_MouseDialogChooseEveryRowAndApply(benchmark::State& state)
         state.ResumeTiming();
     }
     state.SetComplexityN(n);
+    state.SetItemsProcessed(state.iterations() * 2 * n);
     zdh::reset();
 }
 
-BENCHMARK(BM_MouseDialogChooseEveryRowAndApply)
+BENCHMARK(MouseDialogOpenChooseEveryRowApply)
     ->Arg(1000)
     ->Arg(8000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
 }  // namespace
-
-BENCHMARK_MAIN();
