@@ -123,6 +123,11 @@ struct WheelRowCase {
     int row;
 };
 
+void PrintTo(const WheelRowCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class MouseWheelRowTest : public MouseDialogTest, public ::testing::WithParamInterface<WheelRowCase> {};
 
 TEST_P(MouseWheelRowTest, AddingAWheelTurnChoosesItsRow)

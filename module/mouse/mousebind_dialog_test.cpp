@@ -106,6 +106,11 @@ struct ShownCase {
     bool entry_enabled;
 };
 
+void PrintTo(const ShownCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class MouseShownTest : public MouseDialogTest, public ::testing::WithParamInterface<ShownCase> {};
 
 TEST_P(MouseShownTest, ChoosingABindingShowsItsActionAndParameters)

@@ -99,6 +99,11 @@ struct SortCase {
     std::vector<std::string> expected;
 };
 
+void PrintTo(const SortCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class MouseSortTest : public MouseDialogTest, public ::testing::WithParamInterface<SortCase> {};
 
 TEST_P(MouseSortTest, RowsFollowTheSortOrder)
