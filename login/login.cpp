@@ -18,9 +18,13 @@
 #include "account.h"
 #include "defs.h"
 #include "env.h"
+#include "faillog.h"
 #include "i18n.h"
 #include "log.h"
 #include "lookup.h"
+#include "quiet.h"
+#include "terminal.h"
+#include "utmp.h"
 
 namespace {
 
@@ -135,6 +139,8 @@ private:
 
     [[noreturn]] void fork_session();
     [[noreturn]] void session_child();
+    void write_login_record();
+    void announce_session();
     void add_pam_env();
     void log_login();
     [[noreturn]] void run_shell();
@@ -152,9 +158,10 @@ private:
     char tty_path_[8192] = {};
     char remote_term_[128] = {};
     char origin_text_[512] = {};
-    HeapPtr<utmp> own_utmp_entry_;
+    utmp_ptr own_utmp_entry_;
     HeapChars pam_user_copy_;
     PasswdPtr account_;
+    fail_record fail_record_copy_{};
     char** saved_env_ = nullptr;
     int extra_count_ = 0;
     char** extra_args_ = nullptr;
@@ -167,7 +174,15 @@ void Login::run(int argc, char** argv)
     check_terminal_and_caller();
     if (rflag_ || hflag_)
         addenv("REMOTEHOST", remote_host_);
+    if (rflag_) {
+        // Room for 32 bytes and a zero that is never overwritten.
+        login_name_.reset(static_cast<char*>(must_alloc(33)));
+        std::memset(login_name_.get(), 0, 33);
+        if (!remote_handshake(remote_host_, login_name_.get(), 32, remote_term_, sizeof remote_term_))
+            login_name_.reset();
+    }
     open_login_log();
+    set_startup_modes();
     seed_session_env();
     set_origin_text();
 
@@ -176,6 +191,7 @@ void Login::run(int argc, char** argv)
         if (!leave_for_subsystem_root())
             break;
     }
+    claim_terminal(*account_);
     fork_session();
 }
 
@@ -268,6 +284,8 @@ void Login::check_terminal_and_caller()
 {
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO) || !::isatty(STDERR_FILENO))
         std::exit(1);
+
+    own_utmp_entry_ = find_own_utmp_entry();
 
     if (!own_utmp_entry_ && !invoked_by_root_) {
         std::printf("%s\n", _("No utmp entry.  You must exec \"login\" from the lowest level \"sh\""));
@@ -393,6 +411,8 @@ void Login::authenticate(unsigned max_tries)
 
         if (result == PAM_MAXTRIES) {
             login_log(LOG_NOTICE, "TOO MANY LOGIN TRIES (%u)%s FOR '%s'", attempts, origin_text_, failed_name);
+            if (account_ && def_bool("FAILLOG_ENAB"))
+                fail_record_note(account_->pw_uid, tty_path_, fail_record_copy_);
             too_many_tries(attempts);
         }
         if (result == PAM_ABORT) {
@@ -407,10 +427,23 @@ void Login::authenticate(unsigned max_tries)
                       ::pam_strerror(pam_.get(), result));
             failed = true;
         }
-        if (!failed)
+        // The failure record takes part once the account is held, that is
+        // on a pass repeated inside a subsystem root.
+        const bool records = account_ && def_bool("FAILLOG_ENAB");
+        if (records && !fail_record_check(account_->pw_uid, fail_record_copy_, failed)) {
+            // A locked account is refused even with the right password.
+            login_log(LOG_CRIT, "exceeded failure limit for `%s' %s", failed_name, origin_text_);
+            failed = true;
+        } else if (!failed) {
             break;
-
+        }
         std::printf("\n%s\n", _("Login incorrect"));
+        if (records)
+            fail_record_note(account_->pw_uid, tty_path_, fail_record_copy_);
+        if (def_string("FTMP_FILE") != nullptr) {
+            const utmp_ptr record = prepare_utmp(failed_name, tty_path_, remote_host_, own_utmp_entry_.get());
+            fail_temp_append(failed_name, *record);
+        }
 
         if (attempts >= max_tries) {
             login_log(LOG_NOTICE, "TOO MANY LOGIN TRIES (%u)%s FOR '%s'", attempts, origin_text_, failed_name);
@@ -436,7 +469,8 @@ void Login::open_session()
     pam_.check(result);
 
     get_pam_user(pam_user_copy_);
-    pam_.check(::pam_open_session(pam_.get(), 0));
+    const bool quiet = pam_user_copy_ && quiet_login_wanted(pam_user_copy_.get());
+    pam_.check(::pam_open_session(pam_.get(), quiet ? PAM_SILENT : 0));
 }
 
 // The account PAM accepted becomes the one the program logs in.
@@ -494,17 +528,46 @@ void Login::session_child()
         if (::ioctl(STDIN_FILENO, TIOCSCTTY, 1) != 0)
             std::fprintf(stderr, _("TIOCSCTTY failed on %s"), tty_path_);
     }
+    write_login_record();
     close_account_databases();
     if (set_user_id(*account_) != 0)
         std::exit(1);
     fill_account_env(*account_);
     add_pam_env();
     setup_messages();
+    announce_session();
+    term_from_type_file(tty_path_);
 
     for (int sig : {SIGQUIT, SIGTERM, SIGALRM, SIGHUP, SIGINT})
         ::signal(sig, SIG_DFL);
     log_login();
     run_shell();
+}
+
+// The user's record replaces the caller's entry in utmp and goes to wtmp.
+void Login::write_login_record()
+{
+    const utmp_ptr record = prepare_utmp(login_name_.get(), tty_path_, remote_host_, own_utmp_entry_.get());
+    setutmp(*record);
+}
+
+// Tells the shell whether the login is quiet; otherwise reports the
+// failures since the last login and a lock that has just run out.
+void Login::announce_session()
+{
+    if (quiet_login_wanted(login_name_.get())) {
+        addenv("HUSHLOGIN=TRUE", nullptr);
+        return;
+    }
+    addenv("HUSHLOGIN=FALSE", nullptr);
+    if (!def_bool("FAILLOG_ENAB") || fail_record_copy_.failures == 0)
+        return;
+    fail_record_report(fail_record_copy_);
+    if (fail_record_copy_.limit != 0 && fail_record_copy_.failures >= fail_record_copy_.limit) {
+        std::printf("%s", _("Warning: login re-enabled after temporary lockout.\n"));
+        login_log(LOG_WARNING, "login '%s' re-enabled after temporary lockout (%d failures)", login_name_.get(),
+                  fail_record_copy_.failures);
+    }
 }
 
 void Login::add_pam_env()

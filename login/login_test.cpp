@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "login.h"
+#include "records_site.h"
 #include "test_support.h"
 #include "testkit.h"
 
@@ -51,7 +52,7 @@ TEST(Login, PasswordLoginStartsTheShellWithTheSessionEnvironment)
         EXPECT_EQ(r->cwd, "/home/alice");
         EXPECT_EQ(r->env, (Strings{"TERM=vt100", "LANG=C.UTF-8", "TZ=UTC", "HZ=100", "HOME=/home/alice",
                                    "SHELL=" + tk::recorder_program(), "USER=alice", "LOGNAME=alice",
-                                   "PATH=/bin:/usr/bin"}));
+                                   "PATH=/bin:/usr/bin", "HUSHLOGIN=FALSE"}));
         EXPECT_TRUE(r->on_tty);
         EXPECT_EQ(r->tty, pty.slave_path());
 
@@ -543,7 +544,8 @@ TEST(Login, SessionEnvironment)
             EXPECT_TRUE(st.exited && st.code == 0) << c.label << ": " << tk::describe(st) << pty.transcript();
             auto r = tk::wait_recording();
             ASSERT_TRUE(r) << c.label;
-            EXPECT_EQ(login_test::without_sanitizer_settings(r->env), c.env) << c.label;
+            // The session always ends with whether the login is quiet.
+            EXPECT_EQ(login_test::without_sanitizer_settings(r->env), join(c.env, {"HUSHLOGIN=FALSE"})) << c.label;
             pty.read_for(100);
             EXPECT_NE(pty.transcript().find(c.printed), std::string::npos) << c.label << ":\n" << pty.transcript();
             EXPECT_EQ(pty.transcript().find("Password"), std::string::npos) << c.label << ": -f skips authentication";
@@ -618,40 +620,13 @@ TEST(Login, SuccessfulLoginLines)
 
 namespace {
 
-// A root directory for the account "jail": its own account database and PAM
-// service, the system's programs and libraries, /dev, /proc and /tmp.
-bool build_subsystem_root(const std::string& root, const std::string& inner_password)
-{
-    for (const std::string dir : {"/etc/pam.d", "/usr", "/dev", "/proc", "/tmp", "/home/jail"})
-        if (!tk::make_dirs(root + dir))
-            return false;
-    for (const std::string link : {"lib", "lib64", "bin", "sbin"})
-        if (::symlink(("usr/" + link).c_str(), (root + "/" + link).c_str()) != 0)
-            return false;
-    for (const std::string dir : {"/usr", "/dev", "/proc", "/tmp"})
-        if (::mount(dir.c_str(), (root + dir).c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
-            return false;
-    // The recorder lives in the build tree.
-    const std::string build = tk::recorder_program().substr(0, tk::recorder_program().rfind('/'));
-    if (!tk::make_dirs(root + build) ||
-        ::mount(build.c_str(), (root + build).c_str(), nullptr, MS_BIND, nullptr) != 0)
-        return false;
-    return tk::write_file(root + "/etc/passwd",
-                          "root:x:0:0::/root:/bin/sh\njail:x:1001:1001::/home/jail:" + tk::recorder_program() + "\n") &&
-           tk::write_file(root + "/etc/shadow", "jail:" + tk::crypt_password(inner_password) + ":19000:0:99999:7:::\n",
-                          0640) &&
-           tk::write_file(root + "/etc/group", "root:x:0:\njail:x:1001:\n") &&
-           tk::write_file(root + "/etc/nsswitch.conf", "passwd: files\ngroup: files\nshadow: files\n") &&
-           tk::write_file(root + "/etc/pam.d/login", tk::pam_stack_unix()) &&
-           ::chown((root + "/home/jail").c_str(), 1001, 1001) == 0;
-}
-
 TEST(Login, SubsystemRootRepeatsTheLoginInside)
 {
     TK_REQUIRE_ROOT();
     tk::in_sandbox([](tk::Sandbox& sb) {
         ASSERT_TRUE(login_test::write_login_site("", tk::pam_stack_unix()));
-        ASSERT_TRUE(build_subsystem_root("/run/jail", "inner"));
+        ASSERT_TRUE(login_test::build_subsystem_root(
+            "/run/jail", {"jail", "inner", 1001, 1001, "", "/home/jail", tk::recorder_program()}, tk::pam_stack_unix()));
         ASSERT_TRUE(tk::add_group("jail", 1001));
         ASSERT_TRUE(tk::add_account({"jail", "outer", 1001, 1001, "", "/run/jail", "*"}));
         tk::Pty pty;

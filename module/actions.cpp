@@ -1,6 +1,7 @@
 #include "actions.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "frozen_list.h"
 #include "shared_string.h"
@@ -93,6 +94,29 @@ int action_row(zd_widget* list, int position)
 const char* example_text(const zd_action_description* a)
 {
     return blank(a->example_params) ? tr("<None>") : a->example_params;
+}
+
+bool action_store(const char* value, const char* text, const char** action, const char** params)
+{
+    ActionRef ref = action_lookup(value);
+    if (!ref.action)
+        return false;
+    const zd_action_description* a = ref.action;
+    zd_stringshare_del(*action);
+    zd_stringshare_del(*params);
+    *params = nullptr;
+    *action = zd_stringshare_add(a->command);
+    if (has_fixed_params(a)) {
+        *params = zd_stringshare_add(a->fixed_params);
+        return true;
+    }
+    if (!text)
+        return true;
+    if ((!blank(a->example_params) && std::strcmp(text, a->example_params) == 0) ||
+        std::strcmp(text, tr("<None>")) == 0)
+        return true;
+    *params = zd_stringshare_add(text);
+    return true;
 }
 
 }  // namespace zdm

@@ -45,4 +45,10 @@ bool has_fixed_params(const zd_action_description* a);
 // the action's example parameters, or "<None>".
 const char* example_text(const zd_action_description* a);
 
+// Gives a binding the action of the action row `value` and its parameters:
+// the action's fixed ones, else the entry's `text` unless that is still the
+// example text or "<None>". Releases what *action and *params held. False,
+// with nothing changed, when `value` names no action.
+bool action_store(const char* value, const char* text, const char** action, const char** params);
+
 }  // namespace zdm

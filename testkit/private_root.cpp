@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace tk {
 
@@ -88,22 +89,89 @@ bool overlay_directory(const std::string& dir, const std::string& stage, std::st
            step(::mount("overlay", dir.c_str(), "overlay", 0, opts.c_str()), "overlay " + dir, error);
 }
 
+// The directories to keep reachable, held open while the covering mounts go
+// up and bound back in where they were hidden.
+class KeptTrees {
+public:
+    KeptTrees() = default;
+    KeptTrees(const KeptTrees&) = delete;
+    KeptTrees& operator=(const KeptTrees&) = delete;
+    ~KeptTrees()
+    {
+        for (const auto& t : trees_)
+            ::close(t.fd);
+    }
+
+    bool hold(const std::string& path, std::string& error)
+    {
+        for (const auto& t : trees_)
+            if (is_below(path, t.path))
+                return true;
+        int fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return step(-1, path, error);
+        trees_.push_back({path, fd});
+        return true;
+    }
+
+    bool restore(std::string& error)
+    {
+        for (const auto& t : trees_) {
+            if (same_tree(t))
+                continue;
+            for (size_t pos = 1; pos <= t.path.size(); ++pos) {
+                if (pos != t.path.size() && t.path[pos] != '/')
+                    continue;
+                std::string dir = t.path.substr(0, pos);
+                if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)
+                    return step(-1, dir, error);
+            }
+            std::string source = "/proc/self/fd/" + std::to_string(t.fd);
+            if (!step(::mount(source.c_str(), t.path.c_str(), nullptr, MS_BIND | MS_REC, nullptr), t.path, error))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    struct Tree {
+        std::string path;
+        int fd;
+    };
+
+    static bool is_below(const std::string& path, const std::string& dir)
+    {
+        return path.compare(0, dir.size(), dir) == 0 && (path.size() == dir.size() || path[dir.size()] == '/');
+    }
+
+    static bool same_tree(const Tree& t)
+    {
+        struct stat held{}, now{};
+        return ::fstat(t.fd, &held) == 0 && ::stat(t.path.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
+               held.st_ino == now.st_ino;
+    }
+
+    std::vector<Tree> trees_;
+};
+
 }  // namespace
 
 bool build_private_root(const PrivateRootOptions& options, std::string& error)
 {
-    return step(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), "make / private", error) &&
-           step(::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr), "mount /proc",
-                error) &&
-           step(::sethostname(options.hostname.data(), options.hostname.size()), "sethostname", error) &&
-           step(::setdomainname(options.domainname.data(), options.domainname.size()), "setdomainname",
-                error) &&
-           mount_tmpfs("/run", "0755", error) && mount_tmpfs("/var/log", "0755", error) &&
+    if (!step(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), "make / private", error) ||
+        !step(::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr), "mount /proc", error) ||
+        !step(::sethostname(options.hostname.data(), options.hostname.size()), "sethostname", error) ||
+        !step(::setdomainname(options.domainname.data(), options.domainname.size()), "setdomainname", error))
+        return false;
+    KeptTrees kept;
+    for (const auto& path : options.keep_reachable)
+        if (!kept.hold(path, error))
+            return false;
+    return mount_tmpfs("/run", "0755", error) && mount_tmpfs("/var/log", "0755", error) &&
            mount_tmpfs("/tmp", "1777", error) &&
            // Accounts get their home directories here, never on the machine.
            (::access("/home", F_OK) != 0 || mount_tmpfs("/home", "0755", error)) &&
-           overlay_directory("/etc", "/run/.sandbox-etc", error) &&
-           build_dev(error) &&
+           overlay_directory("/etc", "/run/.sandbox-etc", error) && build_dev(error) && kept.restore(error) &&
            // utmp and wtmp exist on a running system; tests that need them absent remove them.
            create_empty("/run/utmp", 0664, error) && create_empty("/var/log/wtmp", 0664, error);
 }

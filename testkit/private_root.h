@@ -6,12 +6,17 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tk {
 
 struct PrivateRootOptions {
     std::string hostname = "testhost";
     std::string domainname = "example.net";
+    // Directories (absolute) that must stay reachable even when they live
+    // below one the private root covers (a checkout under /tmp or /home):
+    // held open before the covering mounts and bound back in afterwards.
+    std::vector<std::string> keep_reachable;
 };
 
 // Builds the private root. The caller must already be in its own mount and

@@ -19,6 +19,9 @@
 #ifndef TK_BUILD_DIR
 #error "TK_BUILD_DIR must name the build directory"
 #endif
+#ifndef TK_SOURCE_DIR
+#error "TK_SOURCE_DIR must name the source directory"
+#endif
 #ifndef TK_KIT_DIR
 #error "TK_KIT_DIR must name the kit's build directory"
 #endif
@@ -68,6 +71,7 @@ void run_sandbox_child(const std::function<void(Sandbox&)>& body, const SandboxO
     PrivateRootOptions root;
     root.hostname = options.hostname;
     root.domainname = options.domainname;
+    root.keep_reachable = {TK_SOURCE_DIR, TK_BUILD_DIR};
     std::string error;
     if (!build_private_root(root, error)) {
         std::fprintf(stderr, "sandbox setup: %s\n", error.c_str());

@@ -36,6 +36,9 @@ void reset()
     State& st = state();
     for (zd_config_dialog* cfd : std::vector<zd_config_dialog*>(st.config_order))
         zd_object_del(cfd);
+    // The configuration's records hand their strings back while the pool
+    // still holds them.
+    free_config(st);
     if (st.groups)
         zd_list_free(st.groups);
     st.groups = nullptr;

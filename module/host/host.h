@@ -86,6 +86,8 @@ struct Row {
 std::vector<Row> rows(zd_widget* ilist);
 int selected(zd_widget* ilist);
 int shown_row(zd_widget* ilist);
+// The size the list gives its row icons, as "WxH".
+std::string icon_size(zd_widget* ilist);
 bool disabled(zd_widget* widget);
 std::string text(zd_widget* entry);
 bool chosen(zd_widget* radio);

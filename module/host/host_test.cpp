@@ -141,4 +141,13 @@ TEST_F(HostTest, OnlyTheOutermostThawRedraws)
     EXPECT_EQ(zdh::errors().size(), 1u);
 }
 
+TEST_F(HostTest, ResetWithBindingsInTheConfigurationIsNoMisuse)
+{
+    zdh::config_add_mouse(9, 1, 0, "window_move", "x");
+    zdh::config_add_key(9, 0, "a", "exec", "xterm");
+    zdh::reset();
+    EXPECT_TRUE(zdh::errors().empty()) << zdh::errors().front();
+    EXPECT_EQ(zdh::string_refs(), 0);
+}
+
 }  // namespace

@@ -192,6 +192,13 @@ int selected(zd_widget* il)
     return live_kind(il, WidgetKind::ilist, "selected") ? il->selected : -1;
 }
 
+std::string icon_size(zd_widget* il)
+{
+    if (!live_kind(il, WidgetKind::ilist, "icon_size"))
+        return "";
+    return std::to_string(il->icon_w) + "x" + std::to_string(il->icon_h);
+}
+
 int shown_row(zd_widget* il)
 {
     return live_kind(il, WidgetKind::ilist, "shown_row") ? il->shown : -1;

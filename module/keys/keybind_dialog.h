@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "entry_text.h"
 #include "records.h"
 #include "shared_string.h"
 #include "zandle.h"
@@ -14,20 +15,6 @@
 namespace zdm {
 
 using KeyBindingPtr = RecordPtr<key_binding>;
-
-// A malloc'ed string that an entry widget keeps equal to its text.
-class EntryText {
-public:
-    EntryText() : s_(static_cast<char*>(std::calloc(1, 1))) {}
-    EntryText(const EntryText&) = delete;
-    EntryText& operator=(const EntryText&) = delete;
-    ~EntryText() { std::free(s_); }
-    const char* get() const { return s_; }
-    char** slot() { return &s_; }
-
-private:
-    char* s_;
-};
 
 struct keybind_dialog_data {
     zd_canvas* canvas = nullptr;

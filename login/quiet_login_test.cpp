@@ -1,0 +1,95 @@
+// Quiet logins, end to end: the session is opened silently, the shell is
+// told HUSHLOGIN=TRUE, and the failure report is left out.
+#include <unistd.h>
+
+#include <optional>
+
+#include "records_site.h"
+#include "testkit.h"
+
+namespace {
+
+using login_test::answer;
+using login_test::password;
+
+// pam_echo shows its text while the session opens, unless asked to be silent.
+std::string stack_with_banner()
+{
+    return tk::pam_stack_unix() + "session optional pam_echo.so session-banner\n";
+}
+
+TEST(LoginQuiet, HushFileSilencesTheSession)
+{
+    TK_REQUIRE_ROOT();
+    struct Case {
+        const char* what;
+        std::string defs;
+        bool hush_in_home;
+        std::optional<std::string> list;  // /etc/hushlogins
+        bool quiet;
+    };
+    const std::string relative = "HUSHLOGIN_FILE .hushlogin\n";
+    const std::string absolute = "HUSHLOGIN_FILE /etc/hushlogins\n";
+    const Case cases[] = {
+        {"no setting", "", true, std::nullopt, false},
+        {"file in the home directory", relative, true, std::nullopt, true},
+        {"no file in the home directory", relative, false, std::nullopt, false},
+        {"list names the shell", absolute, false, "/bin/sh\n" + tk::recorder_program() + "\n", true},
+        {"list names the user on its last line", absolute, false, "bob\nalice", true},
+        {"list names others", absolute, false, "bob\n/bin/sh\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tk::in_sandbox([&](tk::Sandbox&) {
+            ASSERT_TRUE(login_test::write_login_site(c.defs, stack_with_banner()));
+            ASSERT_TRUE(login_test::add_alice());
+            if (c.hush_in_home) {
+                ASSERT_TRUE(tk::write_file("/home/alice/.hushlogin", ""));
+            }
+            if (c.list) {
+                ASSERT_TRUE(tk::write_file("/etc/hushlogins", *c.list));
+            }
+            tk::Pty pty;
+            ASSERT_TRUE(pty.open());
+            auto p = login_test::start_on_line(pty, {"--", "alice"});
+            ASSERT_TRUE(answer(pty, "", password)) << pty.transcript();
+            auto r = login_test::take_recording();
+            ASSERT_TRUE(r) << pty.transcript();
+            EXPECT_EQ(r->getenv("HUSHLOGIN"), c.quiet ? "TRUE" : "FALSE");
+            EXPECT_TRUE(p.wait().exited);
+            pty.read_for(100);
+            EXPECT_EQ(pty.transcript().find("session-banner") == std::string::npos, c.quiet) << pty.transcript();
+        });
+    }
+}
+
+TEST(LoginQuiet, QuietLoginLeavesOutTheFailureReport)
+{
+    TK_REQUIRE_ROOT();
+    tk::in_sandbox([](tk::Sandbox&) {
+        const std::string root = login_test::subsystem_root;
+        ASSERT_TRUE(login_test::write_login_site("FAILLOG_ENAB yes\nHUSHLOGIN_FILE .hushlogin\n", tk::pam_stack_unix()));
+        ASSERT_TRUE(login_test::make_subsystem_root(tk::pam_stack_unix()));
+        ASSERT_TRUE(tk::write_file(root + "/home/alice/.hushlogin", ""));
+        tk::FailRecord failures;
+        failures.failures = 3;
+        failures.last_time = static_cast<int32_t>(::time(nullptr)) - 60;
+        ASSERT_TRUE(tk::write_fail_record(root + "/var/log/faillog", 1000, failures));
+        tk::Pty pty;
+        ASSERT_TRUE(pty.open());
+        auto p = login_test::start_on_line(pty, {"--", "alice"});
+        ASSERT_TRUE(answer(pty, "", password)) << pty.transcript();
+        ASSERT_TRUE(answer(pty, "", password)) << pty.transcript();
+        auto r = login_test::take_recording();
+        ASSERT_TRUE(r) << pty.transcript();
+        EXPECT_EQ(r->getenv("HUSHLOGIN"), "TRUE");
+        EXPECT_TRUE(p.wait().exited);
+        pty.read_for(100);
+        EXPECT_EQ(pty.transcript().find("since last login"), std::string::npos) << pty.transcript();
+        auto after = tk::read_fail_record(root + "/var/log/faillog", 1000);
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->failures, 0) << "the count is reset all the same";
+    });
+}
+
+}  // namespace

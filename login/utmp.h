@@ -1,0 +1,28 @@
+// Session records: finding the login record the caller left for this
+// process and terminal, building the USER_PROCESS record that replaces it,
+// and writing that record to the utmp database and the login history.
+#pragma once
+
+#include <utmp.h>
+
+#include "lookup.h"
+
+static_assert(sizeof(struct utmp) == 384, "the utmp record is 384 bytes with 32-bit time fields");
+
+// An owned heap copy of one utmp record.
+using utmp_ptr = HeapPtr<struct utmp>;
+
+// The caller's entry: a LOGIN_PROCESS or USER_PROCESS entry with a non-empty
+// id for this process on the terminal of standard input; none when there is none.
+utmp_ptr find_own_utmp_entry();
+
+// A USER_PROCESS record for `name` on `line` (with or without "/dev/").
+// `host` may be null or empty; the id and, lacking a host, the host of
+// `own_entry` are carried over when it is given.
+utmp_ptr prepare_utmp(const char* name, const char* line, const char* host,
+                      const struct utmp* own_entry);
+
+// Writes `record` to the utmp database (replacing the entry with the same
+// id) and appends it to the login history. 0 when the database took it, 1
+// when not; the history append is attempted either way.
+int setutmp(const struct utmp& record);

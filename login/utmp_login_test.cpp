@@ -1,0 +1,214 @@
+// Session records written by the login program, end to end: the line
+// opener's entry replaced by the user's record, the history, the callers
+// accepted without root, and a full history disk.
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "records_site.h"
+#include "testkit.h"
+
+namespace {
+
+using login_test::answer;
+using login_test::password;
+
+std::vector<uint8_t> address_of(const struct utmp& u)
+{
+    std::vector<uint8_t> a(16);
+    std::memcpy(a.data(), u.ut_addr_v6, 16);
+    return a;
+}
+
+TEST(LoginUtmp, UserRecordReplacesTheLineOpenersEntry)
+{
+    TK_REQUIRE_ROOT();
+    tk::in_sandbox([](tk::Sandbox&) {
+        ASSERT_TRUE(login_test::write_login_site("", tk::pam_stack_unix()));
+        ASSERT_TRUE(login_test::add_alice());
+        ASSERT_TRUE(tk::write_file("/etc/hosts", "127.0.0.1 localhost\n192.0.2.10 gate.example\n"));
+        struct Case {
+            std::vector<std::string> args;
+            std::string entry_host;
+            std::string want_host;
+            std::vector<uint8_t> want_addr;
+        };
+        const std::vector<uint8_t> none(16, 0);
+        const Case cases[] = {
+            {{"--", "alice"}, "", "", none},
+            {{"-h", "192.0.2.7", "alice"}, "", "192.0.2.7", {192, 0, 2, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+            {{"-h", "2001:db8::1", "alice"}, "", "2001:db8::1",
+             {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
+            // The host of the line opener's entry is carried over.
+            {{"--", "alice"}, "gate.example", "gate.example", {192, 0, 2, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.args[1]);
+            const struct utmp other = tk::make_utmp(LOGIN_PROCESS, 4242, "ttyS1", "S1", "LOGIN");
+            ASSERT_TRUE(tk::write_utmp_file("/run/utmp", {other}));
+            ASSERT_TRUE(tk::write_file("/var/log/wtmp", ""));
+            tk::Pty pty;
+            ASSERT_TRUE(pty.open());
+            timeval before{};
+            ::gettimeofday(&before, nullptr);
+            login_test::LineStart start;
+            start.entry_host = c.entry_host;
+            auto p = login_test::start_on_line(pty, c.args, start);
+            ASSERT_TRUE(answer(pty, "", password)) << pty.transcript();
+            auto r = login_test::take_recording();
+            ASSERT_TRUE(r) << pty.transcript();
+
+            auto utmp = tk::read_utmp_file("/run/utmp");
+            ASSERT_EQ(utmp.size(), 2u) << "the line opener's entry is replaced, not added to";
+            EXPECT_EQ(std::memcmp(&utmp[0], &other, sizeof other), 0);
+            const struct utmp& u = utmp[1];
+            EXPECT_EQ(u.ut_type, USER_PROCESS);
+            EXPECT_EQ(u.ut_pid, r->pid) << "the session child that became the shell";
+            EXPECT_EQ(tk::field(u.ut_line), pty.line_name());
+            EXPECT_EQ(tk::field(u.ut_id), login_test::line_entry_id);
+            EXPECT_EQ(tk::field(u.ut_user), "alice");
+            EXPECT_EQ(tk::field(u.ut_host), c.want_host);
+            EXPECT_EQ(address_of(u), c.want_addr);
+            EXPECT_EQ(u.ut_session, p.pid()) << "the session the program runs in";
+            EXPECT_GE(u.ut_tv.tv_sec, before.tv_sec);
+            EXPECT_LE(u.ut_tv.tv_sec, ::time(nullptr));
+
+            auto wtmp = tk::read_utmp_file("/var/log/wtmp");
+            ASSERT_EQ(wtmp.size(), 1u);
+            EXPECT_EQ(std::memcmp(&wtmp[0], &u, sizeof u), 0) << "the same record goes to the history";
+            auto st = p.wait();
+            EXPECT_TRUE(st.exited && st.code == 0) << tk::describe(st);
+        }
+    });
+}
+
+// A caller without root (the set-user-ID program run by a user) is
+// accepted only with its own entry: this process, this terminal.
+TEST(LoginUtmp, UserCallerNeedsItsOwnEntry)
+{
+    TK_REQUIRE_ROOT();
+    tk::in_sandbox([](tk::Sandbox&) {
+        ASSERT_TRUE(login_test::write_login_site("", tk::pam_stack_unix()));
+        ASSERT_TRUE(login_test::add_alice());
+        const std::string setuid_login = tk::install_setuid_copy(tk::built_program("login"));
+        ASSERT_FALSE(setuid_login.empty());
+        struct Case {
+            const char* what;
+            bool entry;
+            std::string entry_line;
+            bool accepted;
+        };
+        const Case cases[] = {
+            {"no entry", false, "", false},
+            {"entry for another terminal", true, "pts/9", false},
+            {"own entry", true, "", true},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            ASSERT_TRUE(tk::write_utmp_file("/run/utmp", {}));
+            tk::Pty pty;
+            ASSERT_TRUE(pty.open());
+            login_test::LineStart start;
+            start.program = setuid_login;
+            start.uid = 1000;
+            start.entry = c.entry;
+            start.entry_line = c.entry_line;
+            auto p = login_test::start_on_line(pty, {"alice"}, start);
+            if (!c.accepted) {
+                auto st = p.wait();
+                EXPECT_TRUE(st.exited && st.code == 1) << tk::describe(st);
+                EXPECT_EQ(pty.read_for(200),
+                          "No utmp entry.  You must exec \"login\" from the lowest level \"sh\"\r\n");
+                continue;
+            }
+            ASSERT_TRUE(answer(pty, "", password)) << pty.transcript();
+            auto r = login_test::take_recording();
+            ASSERT_TRUE(r) << pty.transcript();
+            auto mine = login_test::utmp_entries_of(r->pid);
+            ASSERT_EQ(mine.size(), 1u);
+            EXPECT_EQ(mine[0].ut_type, USER_PROCESS);
+            EXPECT_EQ(tk::field(mine[0].ut_id), login_test::line_entry_id);
+            EXPECT_EQ(tk::read_utmp_file("/run/utmp").size(), 1u);
+            EXPECT_TRUE(p.wait().exited);
+        }
+    });
+}
+
+// Without an entry of its own (a root caller) the id comes from the line
+// name: pts/N gives "/N", a terminal without a name "UNKNOWN" gives "NOWN".
+TEST(LoginUtmp, IdFromTheLineWithoutAnEntry)
+{
+    TK_REQUIRE_ROOT();
+    tk::in_sandbox([](tk::Sandbox&) {
+        ASSERT_TRUE(login_test::write_login_site("", tk::pam_stack_unix()));
+        ASSERT_TRUE(login_test::add_alice());
+
+        tk::Pty pty;
+        ASSERT_TRUE(pty.open());
+        login_test::LineStart start;
+        start.entry = false;
+        auto p = login_test::start_on_line(pty, {"alice"}, start);
+        ASSERT_TRUE(answer(pty, "", password)) << pty.transcript();
+        auto r = login_test::take_recording();
+        ASSERT_TRUE(r);
+        auto mine = login_test::utmp_entries_of(r->pid);
+        ASSERT_EQ(mine.size(), 1u);
+        EXPECT_EQ(tk::field(mine[0].ut_line), pty.line_name());
+        EXPECT_EQ(tk::field(mine[0].ut_id), "/" + pty.line_name().substr(4));
+        EXPECT_TRUE(p.wait().exited);
+
+        // A pty of another devpts instance, detached: a terminal without a name.
+        ASSERT_TRUE(tk::make_dirs("/run/otherpts"));
+        ASSERT_EQ(::mount("devpts", "/run/otherpts", "devpts", 0, "newinstance,ptmxmode=0666"), 0);
+        tk::Fd master(::open("/run/otherpts/ptmx", O_RDWR | O_NOCTTY | O_CLOEXEC));
+        ASSERT_TRUE(master.valid());
+        int unlock = 0;
+        ASSERT_EQ(::ioctl(master.get(), TIOCSPTLCK, &unlock), 0);
+        tk::Fd slave(::ioctl(master.get(), TIOCGPTPEER, O_RDWR | O_NOCTTY));
+        ASSERT_TRUE(slave.valid());
+        ASSERT_EQ(::umount2("/run/otherpts", MNT_DETACH), 0);
+        ASSERT_TRUE(tk::write_utmp_file("/run/utmp", {}));
+        tk::SpawnOptions o;
+        o.argv = {tk::built_program("login"), "-f", "alice"};
+        o.env = login_test::plain_env();
+        o.stdin_fd = o.stdout_fd = o.stderr_fd = slave.get();
+        auto q = tk::spawn(o);
+        auto named = login_test::take_recording();
+        ASSERT_TRUE(named);
+        mine = login_test::utmp_entries_of(named->pid);
+        ASSERT_EQ(mine.size(), 1u);
+        EXPECT_EQ(tk::field(mine[0].ut_line), "UNKNOWN");
+        EXPECT_EQ(tk::field(mine[0].ut_id), "NOWN");
+        EXPECT_TRUE(q.wait().exited);
+    });
+}
+
+TEST(LoginUtmp, FullHistoryDiskLosesNoLogin)
+{
+    TK_REQUIRE_ROOT();
+    tk::in_sandbox([](tk::Sandbox&) {
+        ASSERT_TRUE(login_test::write_login_site("", tk::pam_stack_unix()));
+        ASSERT_TRUE(login_test::add_alice());
+        ASSERT_EQ(::mount("tmpfs", "/var/log", "tmpfs", 0, "size=4k"), 0);
+        ASSERT_TRUE(tk::write_file("/var/log/wtmp", ""));
+        tk::write_file("/var/log/filler", std::string(65536, 'x'));  // stops when the disk is full
+        tk::Pty pty;
+        ASSERT_TRUE(pty.open());
+        login_test::LineStart start;
+        auto p = login_test::start_on_line(pty, {"--", "alice"}, start);
+        ASSERT_TRUE(answer(pty, "", password)) << pty.transcript();
+        auto r = login_test::take_recording();
+        ASSERT_TRUE(r) << "the shell starts: " << pty.transcript();
+        ASSERT_EQ(login_test::utmp_entries_of(r->pid).size(), 1u);
+        EXPECT_TRUE(tk::read_utmp_file("/var/log/wtmp").empty());
+        auto st = p.wait();
+        EXPECT_TRUE(st.exited && st.code == 0) << tk::describe(st);
+    });
+}
+
+}  // namespace

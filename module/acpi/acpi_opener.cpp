@@ -1,9 +1,0 @@
-// The hardware-event bindings dialog is not built yet: its registry item
-// opens nothing.
-#include "openers.h"
-
-extern "C" __attribute__((visibility("default"))) zd_config_dialog*
-zd_int_config_acpibindings(zd_container*, const char*)
-{
-    return nullptr;
-}

@@ -1,0 +1,97 @@
+// The built-in mouse and wheel bindings that "Restore Default Bindings"
+// brings back: window handling with Alt on the frames, the menus on the
+// desktop, and flipping desktops with Alt and a wheel.
+#include "mousebind_dialog.h"
+
+namespace zdm {
+
+namespace {
+
+constexpr int ALT = ZD_BINDING_MODIFIER_ALT;
+constexpr int BORDER = ZD_BINDING_CONTEXT_BORDER;
+constexpr int ZONE = ZD_BINDING_CONTEXT_ZONE;
+constexpr int CONTAINER = ZD_BINDING_CONTEXT_CONTAINER;
+
+struct DefaultButton {
+    int context;
+    unsigned char button;
+    int modifiers;
+    const char* action;
+    const char* params;
+};
+
+const DefaultButton default_buttons[] = {
+    {BORDER, 1, ALT, "window_move", nullptr},
+    {BORDER, 2, ALT, "window_resize", nullptr},
+    {BORDER, 3, ALT, "window_menu", nullptr},
+    {ZONE, 1, 0, "menu_show", "main"},
+    {ZONE, 2, 0, "menu_show", "clients"},
+    {ZONE, 3, 0, "menu_show", "favorites"},
+};
+
+struct DefaultWheel {
+    int context;
+    int direction;
+    int z;
+    int modifiers;
+    const char* action;
+    const char* params;
+};
+
+const DefaultWheel default_wheels[] = {
+    {CONTAINER, 0, -1, ALT, "desk_linear_flip_by", "-1"},
+    {CONTAINER, 1, -1, ALT, "desk_linear_flip_by", "-1"},
+    {CONTAINER, 0, 1, ALT, "desk_linear_flip_by", "1"},
+    {CONTAINER, 1, 1, ALT, "desk_linear_flip_by", "1"},
+    {BORDER, 0, -1, ALT, "desk_linear_flip_by", "-1"},
+    {BORDER, 1, -1, ALT, "desk_linear_flip_by", "-1"},
+    {BORDER, 0, 1, ALT, "desk_linear_flip_by", "1"},
+    {BORDER, 1, 1, ALT, "desk_linear_flip_by", "1"},
+};
+
+void append_defaults(mousebind_dialog_data* d)
+{
+    for (const DefaultButton& m : default_buttons) {
+        MouseBindingPtr b = new_record<mouse_binding>();
+        if (!b)
+            continue;
+        b->context = m.context;
+        b->button = m.button;
+        b->modifiers = m.modifiers;
+        b->action = zd_stringshare_add(m.action);
+        b->params = zd_stringshare_add(m.params);
+        d->mouse_bindings.push_back(std::move(b));
+    }
+    for (const DefaultWheel& w : default_wheels) {
+        WheelBindingPtr b = new_record<wheel_binding>();
+        if (!b)
+            continue;
+        b->context = w.context;
+        b->direction = w.direction;
+        b->z = w.z;
+        b->modifiers = w.modifiers;
+        b->action = zd_stringshare_add(w.action);
+        b->params = zd_stringshare_add(w.params);
+        d->wheel_bindings.push_back(std::move(b));
+    }
+}
+
+}  // namespace
+
+void mousebind_restore_defaults(void* data, void*)
+{
+    auto* d = static_cast<mousebind_dialog_data*>(data);
+    // The edits are dropped, the current binding's included: nothing is
+    // committed first.
+    d->mouse_bindings.clear();
+    d->wheel_bindings.clear();
+    append_defaults(d);
+    d->current.reset();
+    mousebind_list_rebuild(d);
+    mousebind_buttons_update(d);
+    mousebind_context_update(d);
+    zd_widget_ilist_unselect(d->action_list);
+    mousebind_params_clear(d);
+}
+
+}  // namespace zdm
