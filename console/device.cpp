@@ -75,6 +75,7 @@ bool prepare_device(const Sources& sources, const DemoAccount& account, std::str
     tk::PrivateRootOptions root;
     root.hostname = device_hostname;
     root.domainname = "example.net";
+    root.keep_reachable = {sources.bin_dir, sources.dist_dir};
     if (!tk::build_private_root(root, error))
         return false;
     // The account's home goes to /home: it must be the private tmpfs.
