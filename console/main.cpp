@@ -98,6 +98,28 @@ int run_device(const Options& o, const console::DemoAccount& account)
     return r.ok ? 0 : 1;
 }
 
+// In a child of the caller: new namespaces, and the device as PID 1 of the
+// new PID namespace. Relays the device's exit status.
+int start_device(const Options& o, const console::DemoAccount& account)
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::unshare(CLONE_NEWNS | CLONE_NEWUTS | CLONE_NEWPID) != 0) {
+        std::fprintf(stderr, "console-sandbox: unshare: %s\r\n", std::strerror(errno));
+        return 1;
+    }
+    pid_t init = ::fork();
+    if (init < 0) {
+        std::fprintf(stderr, "console-sandbox: fork: %s\r\n", std::strerror(errno));
+        return 1;
+    }
+    if (init == 0)
+        _exit(run_device(o, account));
+    int status = 0;
+    while (::waitpid(init, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
 pid_t device_pid = -1;
 
 void end_device(int)
@@ -131,10 +153,6 @@ int main(int argc, char** argv)
         std::printf("Log out (exit) to end it, or press ^] at any time. Nothing of it stays behind.\n");
     std::fflush(stdout);
 
-    if (::unshare(CLONE_NEWNS | CLONE_NEWUTS | CLONE_NEWPID) != 0) {
-        std::fprintf(stderr, "console-sandbox: unshare: %s\n", std::strerror(errno));
-        return 1;
-    }
     int status = 0;
     {
         console::RawTerminal raw(o.demo ? -1 : 0);
@@ -144,7 +162,7 @@ int main(int argc, char** argv)
             return 1;
         }
         if (device_pid == 0)
-            _exit(run_device(o, account));
+            _exit(start_device(o, account));
         for (int sig : {SIGTERM, SIGHUP, SIGINT})
             ::signal(sig, end_device);
         while (::waitpid(device_pid, &status, 0) < 0 && errno == EINTR) {
