@@ -18,18 +18,12 @@
 #include <cstring>
 #include <sstream>
 
+#include "clock.h"
 #include "files.h"
 
 namespace tk {
 
 namespace {
-
-long monotonic_ms()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
-}
 
 [[noreturn]] void child_fail(const char* what)
 {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "clock.h"
 #include "files.h"
 #include "sandbox.h"
 
@@ -39,13 +40,6 @@ std::vector<unsigned long> numbers(const std::string& s)
         if (!item.empty())
             out.push_back(std::strtoul(item.c_str(), nullptr, 10));
     return out;
-}
-
-long monotonic_ms()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "clock.h"
 #include "private_root.h"
 
 #ifndef TK_BUILD_DIR
@@ -89,13 +90,6 @@ void run_sandbox_child(const std::function<void(Sandbox&)>& body, const SandboxO
     std::fflush(stdout);
     std::fflush(stderr);
     _exit(::testing::Test::HasFailure() ? 1 : 0);
-}
-
-static long monotonic_ms()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
 }
 
 bool in_sandbox(const std::function<void(Sandbox&)>& body, const SandboxOptions& options)

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include "clock.h"
 
 namespace tk {
 
@@ -92,23 +93,16 @@ std::vector<std::string> SyslogCapture::messages()
     return out;
 }
 
-static long now_ms()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
-}
-
 bool SyslogCapture::wait_for(const std::string& message, int timeout_ms)
 {
-    long deadline = now_ms() + timeout_ms;
+    long deadline = monotonic_ms() + timeout_ms;
     size_t seen = 0;
     for (;;) {
         drain(0);
         for (; seen < lines_.size(); ++seen)
             if (lines_[seen].message == message)
                 return true;
-        long left = deadline - now_ms();
+        long left = deadline - monotonic_ms();
         if (left <= 0)
             return false;
         drain(static_cast<int>(left > 50 ? 50 : left));
@@ -117,12 +111,12 @@ bool SyslogCapture::wait_for(const std::string& message, int timeout_ms)
 
 bool SyslogCapture::wait_for_count(size_t count, int timeout_ms)
 {
-    long deadline = now_ms() + timeout_ms;
+    long deadline = monotonic_ms() + timeout_ms;
     for (;;) {
         drain(0);
         if (lines_.size() >= count)
             return true;
-        long left = deadline - now_ms();
+        long left = deadline - monotonic_ms();
         if (left <= 0)
             return false;
         drain(static_cast<int>(left > 50 ? 50 : left));
