@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/sysmacros.h>
 
-#include "launch_harness.h"
+#include "launch_test_support.h"
 
 namespace {
 
@@ -55,7 +55,10 @@ TEST(ConsoleDevice, StandardInputDecidesUnderConsolePolicy)
             {"/dev/null", false},
         };
         for (const Case& c : cases) {
-            tk::Fd in(::open(c.device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+            // O_PATH: the launcher only looks at what standard input is, and
+            // a path descriptor never runs the driver's open, so no virtual
+            // console of the machine gets allocated by this test.
+            tk::Fd in(::open(c.device.c_str(), O_PATH | O_CLOEXEC));
             ASSERT_TRUE(in.valid()) << c.device;
             dgtest::LaunchOptions o;
             o.stdin_fd = in.get();

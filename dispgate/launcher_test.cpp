@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "launch_harness.h"
+#include "launch_test_support.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "launch_harness.h"
+#include "launch_test_support.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <linux/capability.h>
 #include <sys/prctl.h>
 
-#include "launch_harness.h"
+#include "launch_test_support.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "launch_harness.h"
+#include "launch_test_support.h"
 
 namespace {
 

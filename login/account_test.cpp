@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "log.h"
-#include "test_support.h"
+#include "login_test_support.h"
 #include "testkit.h"
 
 namespace {

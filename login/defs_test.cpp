@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "log.h"
-#include "test_support.h"
+#include "login_test_support.h"
 #include "testkit.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "login_test_support.h"
 #include "testkit.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <optional>
 
-#include "records_site.h"
+#include "records_site_test_support.h"
 #include "testkit.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <climits>
 #include <cstring>
 
-#include "forked_call.h"
+#include "forked_call_test_support.h"
 #include "testkit.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "login.h"
-#include "records_site.h"
-#include "test_support.h"
+#include "records_site_test_support.h"
+#include "login_test_support.h"
 #include "testkit.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "test_support.h"
+#include "login_test_support.h"
 #include "testkit.h"
 
 // Let a failed allocation come back as null under the address sanitizer, as

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "records_site.h"
+#include "records_site_test_support.h"
 #include "testkit.h"
 
 namespace {

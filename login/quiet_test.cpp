@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "env.h"
-#include "forked_call.h"
+#include "forked_call_test_support.h"
 #include "testkit.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-#include "forked_call.h"
+#include "forked_call_test_support.h"
 #include "testkit.h"
 
 namespace {

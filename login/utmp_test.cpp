@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "forked_call.h"
+#include "forked_call_test_support.h"
 #include "testkit.h"
 
 namespace {

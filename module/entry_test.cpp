@@ -2,7 +2,7 @@
 // order in which shutdown closes dialogs and removes its entries.
 #include <algorithm>
 
-#include "module_fixture.h"
+#include "module_test_support.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <map>
 #include <sstream>
 
-#include "device_tree.h"
-#include "host_tools.h"
+#include "device_tree_test_support.h"
+#include "host_tools_test_support.h"
 #include "testkit.h"
 
 namespace {

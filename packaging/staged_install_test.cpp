@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <set>
 
-#include "device_tree.h"
-#include "host_tools.h"
+#include "device_tree_test_support.h"
+#include "host_tools_test_support.h"
 #include "testkit.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "harness.h"
+#include "termline_test_support.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "harness.h"
+#include "termline_test_support.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "harness.h"
+#include "termline_test_support.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include "harness.h"
+#include "termline_test_support.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // it runs, the shell's hardware events frozen, and every way it ends.
 #include <algorithm>
 
-#include "acpibind_test_fixture.h"
+#include "acpibind_test_support.h"
 
 namespace {
 

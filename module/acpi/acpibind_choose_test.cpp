@@ -1,6 +1,6 @@
 // Choosing bindings and actions and editing parameters in the
 // hardware-event dialog: what is shown, and what changes the copy at once.
-#include "acpibind_test_fixture.h"
+#include "acpibind_test_support.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <sstream>
 
-#include "acpibind_test_fixture.h"
+#include "acpibind_test_support.h"
 
 namespace {
 

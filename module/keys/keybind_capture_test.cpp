@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "keys_fixture.h"
+#include "keybind_test_support.h"
 
 namespace {
 

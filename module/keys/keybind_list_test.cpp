@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "keys_fixture.h"
+#include "keybind_test_support.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Capturing a button press or wheel turn: the prompt, window, grab and
 // handlers it holds, Escape, adding and changing bindings of either kind,
 // the row chosen afterwards, and ending a capture when the dialog goes.
-#include "mousebind_fixture.h"
+#include "mousebind_test_support.h"
 
 namespace {
 

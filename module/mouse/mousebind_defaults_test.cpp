@@ -1,6 +1,6 @@
 // "Restore Default Bindings": the fourteen built-in bindings, what the
 // dialog shows after restoring, and what apply then writes.
-#include "mousebind_fixture.h"
+#include "mousebind_test_support.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // delete all, apply and what closing leaves behind.
 #include <algorithm>
 
-#include "mousebind_fixture.h"
+#include "mousebind_test_support.h"
 
 namespace {
 

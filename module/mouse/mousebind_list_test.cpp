@@ -1,6 +1,6 @@
 // The binding list: row labels and icons, the two headers, the sort order
 // of both kinds, and the row values the other steps look bindings up by.
-#include "mousebind_fixture.h"
+#include "mousebind_test_support.h"
 
 namespace {
 

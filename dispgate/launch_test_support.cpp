@@ -1,4 +1,4 @@
-#include "launch_harness.h"
+#include "launch_test_support.h"
 
 #include <sys/mman.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "keys_fixture.h"
+#include "keybind_test_support.h"
 
 #include <sstream>
 

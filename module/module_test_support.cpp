@@ -1,4 +1,4 @@
-#include "module_fixture.h"
+#include "module_test_support.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "test_support.h"
+#include "login_test_support.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

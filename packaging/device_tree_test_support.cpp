@@ -1,4 +1,4 @@
-#include "device_tree.h"
+#include "device_tree_test_support.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "mousebind_fixture.h"
+#include "mousebind_test_support.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "harness.h"
+#include "termline_test_support.h"
 
 #include <fcntl.h>
 #include <syslog.h>

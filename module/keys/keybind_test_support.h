@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "module_fixture.h"
+#include "module_test_support.h"
 
 namespace zdt {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "login_test_support.h"
 
 namespace login_test {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "test_support.h"
+#include "login_test_support.h"
 
 // Runs `body` with `stdin_fd` (when >= 0) as standard input; the child ends
 // with the status `body` returns. Standard output and error are captured.

@@ -1,4 +1,4 @@
-#include "records_site.h"
+#include "records_site_test_support.h"
 
 #include <sys/mount.h>
 #include <sys/stat.h>

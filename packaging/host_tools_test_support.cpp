@@ -1,4 +1,4 @@
-#include "host_tools.h"
+#include "host_tools_test_support.h"
 
 #include <unistd.h>
 

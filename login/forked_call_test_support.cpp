@@ -1,4 +1,4 @@
-#include "forked_call.h"
+#include "forked_call_test_support.h"
 
 #include <unistd.h>
 
