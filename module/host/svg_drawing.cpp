@@ -113,22 +113,6 @@ public:
     }
 };
 
-const char* kind_name(WidgetKind k)
-{
-    switch (k) {
-    case WidgetKind::list: return "box";
-    case WidgetKind::table: return "table";
-    case WidgetKind::frametable: return "frametable";
-    case WidgetKind::framelist: return "framelist";
-    case WidgetKind::button: return "button";
-    case WidgetKind::entry: return "entry";
-    case WidgetKind::radio: return "radio";
-    case WidgetKind::icon: return "icon";
-    case WidgetKind::ilist: return "ilist";
-    }
-    return "widget";
-}
-
 bool has_state(WidgetKind k)
 {
     return k == WidgetKind::button || k == WidgetKind::entry || k == WidgetKind::radio ||
@@ -173,7 +157,7 @@ const char* const style =
 
 class Drawing {
 public:
-    Drawing(const Metrics& m) : m_(m) {}
+    explicit Drawing(const Metrics& m) : m_(m) {}
 
     Svg svg;
 
