@@ -461,9 +461,20 @@ TEST_F(DialogPictures, KeyBindingsEmptyWithDefaultsAndChosen)
 {
     zd_config_dialog* cfd = open("keyboard_and_mouse/key_bindings");
     ASSERT_TRUE(cfd);
-    check_picture(cfd);
+    Element empty = check_picture(cfd);
     ASSERT_TRUE(zdh::press(zdh::button(cfd, "Restore Default Bindings")));
-    check_picture(cfd);
+    Element full = check_picture(cfd);
+    // The bindings make the left frame taller than the right column: the
+    // room goes to the row that expands (the action list's frame), not to
+    // the one that does not (the parameters' frame).
+    auto frame = [](const Element& root, const std::string& title) {
+        for (const Element* e : find(root, "data-label", title))
+            if (e->attr("data-kind") == "framelist")
+                return bounds(*e);
+        return Box{};
+    };
+    EXPECT_GT(frame(full, "Action").h, frame(empty, "Action").h);
+    EXPECT_EQ(frame(full, "Action Params").h, frame(empty, "Action Params").h);
     ASSERT_TRUE(zdh::choose(zdh::ilists(cfd)[0], 3));
     Element root = check_picture(cfd);
     // The chosen row is the one drawn highlighted.
