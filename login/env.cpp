@@ -20,6 +20,17 @@ const char* const forbidden_env_prefixes[] = {
     "LIBPATH=", "MAIL=",  "NLSPATH=", "PATH=", "SHELL=", "SHLIB_PATH=",
 };
 
+// Names the C library drops from the environment of a set-user-ID program
+// (its secure mode) that the list above does not already cover: each
+// steers what a privileged process reads (host aliases, resolver and
+// time-zone files, character-set and locale modules, temporary files,
+// allocator tunables). A caller who could not pass them in the inherited
+// environment may not set them on the command line either.
+const char* const secure_mode_env_prefixes[] = {
+    "GCONV_PATH=", "GETCONF_DIR=", "GLIBC_TUNABLES=",   "HOSTALIASES=", "LOCALDOMAIN=", "LOCPATH=",
+    "MALLOC_",     "NIS_PATH=",    "RESOLV_HOST_CONF=", "RES_OPTIONS=", "TMPDIR=",      "TZDIR=",
+};
+
 // Locale names may not contain a "/": they would choose the files the
 // message catalogue and locale data of a root process are read from.
 const char* const no_slash_env_prefixes[] = {"LANG=", "LANGUAGE=", "LC_"};
@@ -181,7 +192,7 @@ void set_env(int count, char* const* arguments)
             addenv(name, arg);
             continue;
         }
-        if (is_forbidden(arg) || is_unsafe_locale(arg)) {
+        if (is_forbidden(arg) || has_prefix(arg, secure_mode_env_prefixes) || is_unsafe_locale(arg)) {
             const std::string name(arg, static_cast<size_t>(eq - arg));
             std::printf(_("You may not change $%s\n"), name.c_str());
             continue;

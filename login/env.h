@@ -19,7 +19,8 @@ void init_session_env();
 void addenv(const char* text, const char* value);
 
 // Handles the command-line arguments after the user name: name=value sets
-// that entry unless the name is protected, other words become L1, L2, ...
+// that entry unless the name is protected (also every name the C library
+// keeps from set-user-ID programs), other words become L1, L2, ...
 void set_env(int count, char* const* arguments);
 
 // The session environment, a null-terminated array owned by this module.
