@@ -40,7 +40,7 @@ TEST(LoginEnvironment, UnprivilegedCallerCannotSetSecureModeNames)
         tk::Pty pty;
         ASSERT_TRUE(pty.open());
         auto p = login_test::start_on_line(pty, args, start);
-        ASSERT_TRUE(pty.expect(refusals)) << pty.transcript();
+        EXPECT_TRUE(pty.expect(refusals)) << pty.transcript();
         ASSERT_TRUE(login_test::answer(pty, "", login_test::password)) << pty.transcript();
         auto r = login_test::take_recording();
         ASSERT_TRUE(r) << pty.transcript();
