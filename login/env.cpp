@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "i18n.h"
 #include "lookup.h"
@@ -72,11 +73,25 @@ void remove_entries(char** entries, Pred drop)
 
 constexpr size_t env_step = 16;
 
+// The process environment while no session array is (it outlives them).
+char* no_entries[1] = {nullptr};
+
 // The session environment. It owns its array and every entry; while it is the
 // process environment, `environ` points at its array.
+//
+// A replaced entry is kept, not freed, until the program ends or executes
+// the shell: once the session array is the process environment, a PAM
+// module (or anything else) that calls setenv() makes the C library copy
+// the array, pointers and all, into a new process environment, and that
+// copy keeps pointing at the entries of this array.
 class SessionEnv {
 public:
-    ~SessionEnv() { clear(); }
+    ~SessionEnv()
+    {
+        // Whatever `environ` is now may point into this array's entries.
+        environ = no_entries;
+        clear();
+    }
 
     void reset()
     {
@@ -103,7 +118,7 @@ public:
         const size_t n = static_cast<size_t>(eq - entry.get());
         for (size_t i = 0; i < count_; ++i) {
             if (std::strncmp(list[i], entry.get(), n) == 0 && (list[i][n] == '=' || list[i][n] == '\0')) {
-                std::free(list[i]);
+                replaced_.emplace_back(list[i]);
                 list[i] = entry.release();
                 return;
             }
@@ -135,17 +150,18 @@ private:
         if (entries_ == nullptr)
             return;
         if (environ == entries_)
-            environ = empty_;
+            environ = no_entries;
         for (size_t i = 0; i < count_; ++i)
             std::free(entries_[i]);
         std::free(entries_);
         entries_ = nullptr;
         count_ = 0;
+        replaced_.clear();
     }
 
     char** entries_ = nullptr;
     size_t count_ = 0;
-    char* empty_[1] = {nullptr};
+    std::vector<HeapChars> replaced_;
 };
 
 SessionEnv session_env;
