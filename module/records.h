@@ -1,9 +1,12 @@
 // Owning the shell's binding records: they are calloc'ed C records whose
-// strings are shared-string references, freed with their strings.
+// strings are shared-string references, freed with their strings. A
+// dialog copies the configuration's records into working copies and, on
+// apply, hands copies back to the configuration and the live bindings.
 #pragma once
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "zandle.h"
 
@@ -34,27 +37,61 @@ RecordPtr<Record> new_record()
     return RecordPtr<Record>(static_cast<Record*>(std::calloc(1, sizeof(Record))));
 }
 
-// Hands a record to a configuration list, which owns it from then on.
+// A dialog's working copy of a configuration record: the same fields and
+// its own references to the same strings. None when out of memory.
+RecordPtr<key_binding> working_copy(const key_binding& src);
+RecordPtr<mouse_binding> working_copy(const mouse_binding& src);
+RecordPtr<wheel_binding> working_copy(const wheel_binding& src);
+RecordPtr<acpi_binding> working_copy(const acpi_binding& src);
+
+// The copy of a working copy that apply hands to the configuration; none
+// for a binding that is not written (a key binding without a key cannot
+// fire, and it drops empty strings).
+RecordPtr<key_binding> config_copy(const key_binding& b);
 template <typename Record>
-void append_to(zd_list* list, RecordPtr<Record> r)
+RecordPtr<Record> config_copy(const Record& b)
 {
-    zd_list_append(list, r.release());
+    return working_copy(b);
 }
 
-// Empties a configuration list from its head; `before_free` sees each
-// record (to remove its live binding) before it is freed.
-template <typename Record, typename Fn>
-void empty_list(zd_list* list, Fn before_free)
+// Adds a binding to, or removes it from, the shell's live bindings.
+void bind_live(const key_binding& r);
+void bind_live(const mouse_binding& r);
+void bind_live(const wheel_binding& r);
+void bind_live(const acpi_binding& r);
+void unbind_live(const key_binding& r);
+void unbind_live(const mouse_binding& r);
+void unbind_live(const wheel_binding& r);
+void unbind_live(const acpi_binding& r);
+
+// Appends a working copy of each record of a configuration list, in order.
+template <typename Record>
+void copy_config_list(const zd_list* from, std::vector<RecordPtr<Record>>& to)
+{
+    for (zd_list_node* n = zd_list_first(from); n; n = n->next)
+        if (n->data)
+            if (RecordPtr<Record> b = working_copy(*static_cast<const Record*>(n->data)))
+                to.push_back(std::move(b));
+}
+
+// Apply: empties a configuration list from its head, taking each record
+// out of the live bindings, then appends and binds a copy of each working
+// copy, in order.
+template <typename Record>
+void replace_config_list(zd_list* list, const std::vector<RecordPtr<Record>>& from)
 {
     while (zd_list_node* first = zd_list_first(list)) {
         RecordPtr<Record> r(static_cast<Record*>(zd_list_remove(list, first)));
         if (r)
-            before_free(*r);
+            unbind_live(*r);
+    }
+    for (const RecordPtr<Record>& b : from) {
+        RecordPtr<Record> copy = config_copy(*b);
+        if (!copy)
+            continue;
+        bind_live(*copy);
+        zd_list_append(list, copy.release());  // the configuration owns it from now on
     }
 }
-
-// A new reference to a string when it is present and not empty, none
-// otherwise.
-const char* ref_if_text(const char* shared);
 
 }  // namespace zdm

@@ -128,16 +128,7 @@ int acpibind_apply(zd_config_dialog*, void* data)
 {
     acpibind_dialog_data* d = data_of(data);
     zd_config* config = zd_config_get();
-    empty_list<acpi_binding>(config->acpi_bindings, [](const acpi_binding& r) {
-        zd_bindings_acpi_del(r.context, r.type, r.status, r.action, r.params);
-    });
-    for (const AcpiBindingPtr& b : d->acpi_bindings) {
-        AcpiBindingPtr copy = copy_of(*b);
-        if (!copy)
-            continue;
-        zd_bindings_acpi_add(copy->context, copy->type, copy->status, copy->action, copy->params);
-        append_to(config->acpi_bindings, std::move(copy));
-    }
+    replace_config_list(config->acpi_bindings, d->acpi_bindings);
     zd_config_save_queue();
     return 1;
 }

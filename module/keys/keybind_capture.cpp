@@ -6,7 +6,6 @@
 
 #include "actions.h"
 #include "keybind_dialog.h"
-#include "translate.h"
 
 namespace zdm {
 
@@ -62,12 +61,12 @@ void add_captured(keybind_dialog_data* d, unsigned modifiers, const char* keynam
 {
     if (size_t at = find_trigger(d, modifiers, keyname, nullptr)) {
         show_binding_row(d, at);
-        keybind_capture_end(d);
+        d->capture.end();
         return;
     }
     KeyBindingPtr b = new_record<key_binding>();
     if (!b) {
-        keybind_capture_end(d);
+        d->capture.end();
         return;
     }
     b->context = ZD_BINDING_CONTEXT_ANY;
@@ -91,21 +90,21 @@ void add_captured(keybind_dialog_data* d, unsigned modifiers, const char* keynam
             zd_widget_entry_text_set(d->params_entry, d->open_params->c_str());
         }
     } else {
-        keybind_clear_params(d);
+        d->params_clear();
     }
-    keybind_capture_end(d);
+    d->capture.end();
 }
 
 void change_captured(keybind_dialog_data* d, unsigned modifiers, const char* keyname)
 {
     if (d->current.empty()) {
-        keybind_capture_end(d);
+        d->capture.end();
         return;
     }
     key_binding* b = keybind_lookup(d, d->current.get());
     if (size_t at = find_trigger(d, modifiers, keyname, b)) {
         show_binding_row(d, at);
-        keybind_capture_end(d);
+        d->capture.end();
         return;
     }
     if (b) {
@@ -121,62 +120,27 @@ void change_captured(keybind_dialog_data* d, unsigned modifiers, const char* key
                 position = i + 1;
         zd_widget_ilist_nth_label_set(d->binding_list, binding_row(d, position), keybind_label(b).c_str());
     }
-    keybind_capture_end(d);
+    d->capture.end();
 }
 
 }  // namespace
 
 void keybind_capture_start(keybind_dialog_data* d)
 {
-    zd_manager* man = zd_manager_current_get();
-    zd_container* con = zd_container_current_get(man);
-    d->capture_dialog = zd_dialog_new(con, "ZD", "_keybind_getkey_dialog");
-    if (!d->capture_dialog)
-        return;
-    zd_dialog_title_set(d->capture_dialog, tr("Key Binding Sequence"));
-    zd_dialog_icon_set(d->capture_dialog, "preferences-desktop-keyboard-shortcuts", 48);
-    zd_dialog_text_set(d->capture_dialog,
-                       tr("Please press key sequence,<br><br>or <hilight>Escape</hilight> to abort."));
-    zd_win* win = zd_dialog_win_get(d->capture_dialog);
-    zd_win_centered_set(win, 1);
-    zd_win_borderless_set(win, 1);
-
-    d->capture_window = zd_x_window_input_new(zd_manager_root_get(man), 0, 0, 1, 1);
-    zd_x_window_show(d->capture_window);
-    zd_grabinput_get(d->capture_window, 0, d->capture_window);
-
-    d->capture_handlers.push_back(zd_event_handler_add(ZD_EVENT_KEY_DOWN, keybind_on_key_down, d));
-    d->capture_handlers.push_back(zd_event_handler_add(ZD_EVENT_MOUSE_BUTTON_DOWN, keybind_on_pointer, nullptr));
-    d->capture_handlers.push_back(zd_event_handler_add(ZD_EVENT_MOUSE_BUTTON_UP, keybind_on_pointer, nullptr));
-    d->capture_handlers.push_back(zd_event_handler_add(ZD_EVENT_MOUSE_WHEEL, keybind_on_pointer, nullptr));
-
-    zd_dialog_show(d->capture_dialog);
-    zd_x_icccm_transient_for_set(zd_win_xwin_get(win),
-                                 zd_win_xwin_get(zd_dialog_win_get(zd_config_dialog_dialog_get(d->cfd))));
-}
-
-void keybind_capture_end(keybind_dialog_data* d)
-{
-    for (zd_event_handler* h : d->capture_handlers)
-        if (h)
-            zd_event_handler_del(h);
-    d->capture_handlers.clear();
-    if (d->capture_dialog)
-        zd_object_del(d->capture_dialog);
-    d->capture_dialog = nullptr;
-    zd_grabinput_release(d->capture_window, d->capture_window);
-    zd_x_window_free(d->capture_window);
-    d->capture_window = 0;
+    d->capture.start(d->cfd, {{ZD_EVENT_KEY_DOWN, keybind_on_key_down, d},
+                              {ZD_EVENT_MOUSE_BUTTON_DOWN, keybind_on_pointer, nullptr},
+                              {ZD_EVENT_MOUSE_BUTTON_UP, keybind_on_pointer, nullptr},
+                              {ZD_EVENT_MOUSE_WHEEL, keybind_on_pointer, nullptr}});
 }
 
 int keybind_on_key_down(void* data, int, void* event)
 {
     auto* d = static_cast<keybind_dialog_data*>(data);
     auto* ev = static_cast<const zd_event_key*>(event);
-    if (ev->window != d->capture_window)
+    if (ev->window != d->capture.window())
         return 1;
     if (ev->keyname && std::strcmp(ev->keyname, "Escape") == 0 && !(ev->modifiers & modifier_bits)) {
-        keybind_capture_end(d);
+        d->capture.end();
         return 1;
     }
     if (ev->keyname && ev->key && ev->string)

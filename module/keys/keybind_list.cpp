@@ -2,11 +2,10 @@
 #include <algorithm>
 #include <bit>
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 
-#include "frozen_list.h"
 #include "keybind_dialog.h"
+#include "row_value.h"
 #include "translate.h"
 
 namespace zdm {
@@ -90,47 +89,28 @@ std::string keybind_header(unsigned modifiers)
 
 key_binding* keybind_lookup(keybind_dialog_data* d, const char* value)
 {
-    int i = -1;
-    if (blank(value) || std::sscanf(value, "k%d", &i) != 1 || i < 0 ||
-        static_cast<size_t>(i) >= d->key_bindings.size())
-        return nullptr;
-    return d->key_bindings[static_cast<size_t>(i)].get();
+    std::optional<size_t> i = parse_index(value, 'k');
+    return i && *i < d->key_bindings.size() ? d->key_bindings[*i].get() : nullptr;
 }
 
 int keybind_list_rebuild(keybind_dialog_data* d, const key_binding* target)
 {
     int result = -1;
-    {
-        FrozenList frozen(d->canvas, d->binding_list);
-        zd_widget_ilist_clear(d->binding_list);
-        zd_widget_ilist_go(d->binding_list);
-        if (!d->key_bindings.empty()) {
-            std::stable_sort(d->key_bindings.begin(), d->key_bindings.end(),
-                             [](const KeyBindingPtr& a, const KeyBindingPtr& b) {
-                                 return keybind_compare(a.get(), b.get()) < 0;
-                             });
-            int row = 0;
-            long previous = -1;
-            for (size_t i = 0; i < d->key_bindings.size(); i++) {
-                const key_binding* b = d->key_bindings[i].get();
-                if (static_cast<long>(b->modifiers) != previous) {
-                    zd_widget_ilist_header_append(d->binding_list, nullptr,
-                                                  keybind_header(b->modifiers).c_str());
-                    row++;
-                    previous = b->modifiers;
-                }
-                char value[64];
-                std::snprintf(value, sizeof value, "k%zu", i);
-                zd_widget_ilist_append(d->binding_list, nullptr, keybind_label(b).c_str(),
-                                       keybind_binding_selected, d, value);
-                if (b == target)
-                    result = row;
-                row++;
-            }
+    BindingDialog::Rows rows(*d);
+    zd_widget_ilist_go(d->binding_list);
+    std::stable_sort(d->key_bindings.begin(), d->key_bindings.end(),
+                     [](const KeyBindingPtr& a, const KeyBindingPtr& b) { return keybind_compare(a.get(), b.get()) < 0; });
+    long previous = -1;  // no modifier set yet
+    for (size_t i = 0; i < d->key_bindings.size(); i++) {
+        const key_binding* b = d->key_bindings[i].get();
+        if (static_cast<long>(b->modifiers) != previous) {
+            rows.header(keybind_header(b->modifiers).c_str());
+            previous = b->modifiers;
         }
-        zd_widget_ilist_go(d->binding_list);
+        int row = rows.binding(nullptr, keybind_label(b).c_str(), 'k', i);
+        if (b == target)
+            result = row;
     }
-    zd_widget_disabled_set(d->delete_all_button, d->key_bindings.empty());
     return result;
 }
 

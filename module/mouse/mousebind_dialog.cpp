@@ -185,28 +185,8 @@ int mousebind_apply(zd_config_dialog*, void* data)
     mousebind_commit_current(d);
     zd_border_button_bindings_ungrab_all();
     zd_config* config = zd_config_get();
-    empty_list<mouse_binding>(config->mouse_bindings, [](const mouse_binding& r) {
-        zd_bindings_mouse_del(r.context, r.button, r.modifiers, r.any_mod, r.action, r.params);
-    });
-    for (const MouseBindingPtr& b : d->mouse_bindings) {
-        MouseBindingPtr copy = copy_of(*b);
-        if (!copy)
-            continue;
-        zd_bindings_mouse_add(copy->context, copy->button, copy->modifiers, copy->any_mod,
-                              copy->action, copy->params);
-        append_to(config->mouse_bindings, std::move(copy));
-    }
-    empty_list<wheel_binding>(config->wheel_bindings, [](const wheel_binding& r) {
-        zd_bindings_wheel_del(r.context, r.direction, r.z, r.modifiers, r.any_mod, r.action, r.params);
-    });
-    for (const WheelBindingPtr& b : d->wheel_bindings) {
-        WheelBindingPtr copy = copy_of(*b);
-        if (!copy)
-            continue;
-        zd_bindings_wheel_add(copy->context, copy->direction, copy->z, copy->modifiers,
-                              copy->any_mod, copy->action, copy->params);
-        append_to(config->wheel_bindings, std::move(copy));
-    }
+    replace_config_list(config->mouse_bindings, d->mouse_bindings);
+    replace_config_list(config->wheel_bindings, d->wheel_bindings);
     zd_border_button_bindings_grab_all();
     zd_config_save_queue();
     return 1;
