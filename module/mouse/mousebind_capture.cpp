@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "mousebind_dialog.h"
-#include "translate.h"
 
 namespace zdm {
 
@@ -55,9 +54,9 @@ void show_captured(mousebind_dialog_data* d, int row_after_rebuild)
     if (d->adding) {
         zd_widget_ilist_unselect(d->action_list);
         d->action_value = SharedString("");
-        mousebind_params_clear(d);
+        d->params_clear();
     }
-    mousebind_buttons_update(d);
+    d->buttons_update();
 }
 
 // The binding a button press gives: a new one, the current mouse binding
@@ -123,58 +122,18 @@ wheel_binding* captured_wheel(mousebind_dialog_data* d, int modifiers, int direc
 
 void mousebind_capture_start(mousebind_dialog_data* d)
 {
-    zd_manager* man = zd_manager_current_get();
-    zd_container* con = zd_container_current_get(man);
-    d->capture_dialog = zd_dialog_new(con, "ZD", "_mousebind_getmouse_dialog");
-    if (!d->capture_dialog)
-        return;
-    zd_dialog_title_set(d->capture_dialog, tr("Mouse Binding Sequence"));
-    zd_dialog_icon_set(d->capture_dialog, "preferences-desktop-mouse", 48);
-    zd_dialog_text_set(d->capture_dialog,
-                       tr("Please hold any modifier you want<br>and press any button on your mouse,<br> "
-                          "or roll a wheel, to assign mouse binding.<br>Press <hilight>Escape</highlight> "
-                          "to abort."));
-    zd_win* win = zd_dialog_win_get(d->capture_dialog);
-    zd_win_centered_set(win, 1);
-    zd_win_borderless_set(win, 1);
-
-    int w = 0, h = 0;
-    zd_manager_size_get(man, &w, &h);
-    d->capture_window = zd_x_window_input_new(zd_manager_root_get(man), 0, 0, w, h);
-    zd_x_window_show(d->capture_window);
-    zd_grabinput_get(d->capture_window, 0, d->capture_window);
-
-    d->capture_handlers.push_back(zd_event_handler_add(ZD_EVENT_KEY_DOWN, mousebind_on_key_down, d));
-    d->capture_handlers.push_back(
-        zd_event_handler_add(ZD_EVENT_MOUSE_BUTTON_DOWN, mousebind_on_button_down, d));
-    d->capture_handlers.push_back(zd_event_handler_add(ZD_EVENT_MOUSE_WHEEL, mousebind_on_wheel, d));
-
-    zd_dialog_show(d->capture_dialog);
-    zd_x_icccm_transient_for_set(zd_win_xwin_get(win),
-                                 zd_win_xwin_get(zd_dialog_win_get(zd_config_dialog_dialog_get(d->cfd))));
-}
-
-void mousebind_capture_end(mousebind_dialog_data* d)
-{
-    for (zd_event_handler* h : d->capture_handlers)
-        if (h)
-            zd_event_handler_del(h);
-    d->capture_handlers.clear();
-    zd_grabinput_release(d->capture_window, d->capture_window);
-    zd_x_window_free(d->capture_window);
-    d->capture_window = 0;
-    if (d->capture_dialog)
-        zd_object_del(d->capture_dialog);
-    d->capture_dialog = nullptr;
+    d->capture.start(d->cfd, {{ZD_EVENT_KEY_DOWN, mousebind_on_key_down, d},
+                              {ZD_EVENT_MOUSE_BUTTON_DOWN, mousebind_on_button_down, d},
+                              {ZD_EVENT_MOUSE_WHEEL, mousebind_on_wheel, d}});
 }
 
 int mousebind_on_key_down(void* data, int, void* event)
 {
     auto* d = static_cast<mousebind_dialog_data*>(data);
     auto* ev = static_cast<const zd_event_key*>(event);
-    if (ev->window == d->capture_window && ev->keyname && std::strcmp(ev->keyname, "Escape") == 0 &&
+    if (ev->window == d->capture.window() && ev->keyname && std::strcmp(ev->keyname, "Escape") == 0 &&
         !(ev->modifiers & modifier_bits))
-        mousebind_capture_end(d);
+        d->capture.end();
     return 1;
 }
 
@@ -182,7 +141,7 @@ int mousebind_on_button_down(void* data, int, void* event)
 {
     auto* d = static_cast<mousebind_dialog_data*>(data);
     auto* ev = static_cast<const zd_event_mouse_button*>(event);
-    if (ev->window != d->capture_window)
+    if (ev->window != d->capture.window())
         return 1;
     const mouse_binding* b =
         captured_button(d, binding_modifiers(ev->modifiers), static_cast<unsigned char>(ev->buttons));
@@ -191,7 +150,7 @@ int mousebind_on_button_down(void* data, int, void* event)
         // The row after the "Mouse Buttons" header.
         show_captured(d, static_cast<int>(position_of(d->mouse_bindings, b)) + 1);
     }
-    mousebind_capture_end(d);
+    d->capture.end();
     return 1;
 }
 
@@ -199,7 +158,7 @@ int mousebind_on_wheel(void* data, int, void* event)
 {
     auto* d = static_cast<mousebind_dialog_data*>(data);
     auto* ev = static_cast<const zd_event_mouse_wheel*>(event);
-    if (ev->window != d->capture_window)
+    if (ev->window != d->capture.window())
         return 1;
     const wheel_binding* b = captured_wheel(d, binding_modifiers(ev->modifiers), ev->direction, ev->z);
     if (b) {
@@ -209,7 +168,7 @@ int mousebind_on_wheel(void* data, int, void* event)
         int before = d->mouse_bindings.empty() ? 1 : static_cast<int>(d->mouse_bindings.size()) + 2;
         show_captured(d, static_cast<int>(position_of(d->wheel_bindings, b)) + before);
     }
-    mousebind_capture_end(d);
+    d->capture.end();
     return 1;
 }
 

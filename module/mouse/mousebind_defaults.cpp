@@ -49,7 +49,9 @@ const DefaultWheel default_wheels[] = {
     {BORDER, 1, 1, ALT, "desk_linear_flip_by", "1"},
 };
 
-void append_defaults(mousebind_dialog_data* d)
+}  // namespace
+
+void mousebind_append_defaults(mousebind_dialog_data* d)
 {
     for (const DefaultButton& m : default_buttons) {
         MouseBindingPtr b = new_record<mouse_binding>();
@@ -74,24 +76,6 @@ void append_defaults(mousebind_dialog_data* d)
         b->params = zd_stringshare_add(w.params);
         d->wheel_bindings.push_back(std::move(b));
     }
-}
-
-}  // namespace
-
-void mousebind_restore_defaults(void* data, void*)
-{
-    auto* d = static_cast<mousebind_dialog_data*>(data);
-    // The edits are dropped, the current binding's included: nothing is
-    // committed first.
-    d->mouse_bindings.clear();
-    d->wheel_bindings.clear();
-    append_defaults(d);
-    d->current.reset();
-    mousebind_list_rebuild(d);
-    mousebind_buttons_update(d);
-    mousebind_context_update(d);
-    zd_widget_ilist_unselect(d->action_list);
-    mousebind_params_clear(d);
 }
 
 }  // namespace zdm

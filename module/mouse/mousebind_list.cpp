@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "frozen_list.h"
 #include "mousebind_dialog.h"
+#include "row_value.h"
 
 namespace zdm {
 
@@ -14,12 +14,10 @@ namespace {
 constexpr size_t label_size = 1024;
 
 template <typename Record>
-Record* nth(std::vector<RecordPtr<Record>>& list, const char* value, const char* format)
+Record* nth(std::vector<RecordPtr<Record>>& list, const char* value, char letter)
 {
-    int i = -1;
-    if (std::sscanf(value, format, &i) != 1 || i < 0 || static_cast<size_t>(i) >= list.size())
-        return nullptr;
-    return list[static_cast<size_t>(i)].get();
+    std::optional<size_t> i = parse_index(value, letter);
+    return i && *i < list.size() ? list[*i].get() : nullptr;
 }
 
 std::string with_modifiers(const char* name, int modifiers)
@@ -43,27 +41,11 @@ const char* button_icon(unsigned char button)
     }
 }
 
-void append_row(mousebind_dialog_data* d, const char* icon_name, const std::string& label,
-                const char* format, size_t i)
-{
-    zd_widget* icon = zd_icon_add(d->canvas);
-    zd_util_icon_theme_set(icon, icon_name);
-    char value[10];
-    std::snprintf(value, sizeof value, format, static_cast<int>(i));
-    zd_widget_ilist_append(d->binding_list, icon, label.c_str(), mousebind_binding_selected, d, value);
-}
-
 }  // namespace
 
 BindingRef mousebind_lookup(mousebind_dialog_data* d, const char* value)
 {
-    if (blank(value))
-        return {};
-    if (value[0] == 'm')
-        return BindingRef{nth(d->mouse_bindings, value, "m%d"), nullptr};
-    if (value[0] == 'w')
-        return BindingRef{nullptr, nth(d->wheel_bindings, value, "w%d")};
-    return {};
+    return BindingRef{nth(d->mouse_bindings, value, 'm'), nth(d->wheel_bindings, value, 'w')};
 }
 
 int mousebind_compare_mouse(const mouse_binding* a, const mouse_binding* b)
@@ -137,34 +119,34 @@ std::string mousebind_wheel_label(const wheel_binding* b)
 
 void mousebind_list_rebuild(mousebind_dialog_data* d)
 {
-    {
-        FrozenList frozen(d->canvas, d->binding_list);
-        zd_widget_ilist_clear(d->binding_list);
-        if (!d->mouse_bindings.empty()) {
-            std::stable_sort(d->mouse_bindings.begin(), d->mouse_bindings.end(),
-                             [](const MouseBindingPtr& a, const MouseBindingPtr& b) {
-                                 return mousebind_compare_mouse(a.get(), b.get()) < 0;
-                             });
-            zd_widget_ilist_header_append(d->binding_list, nullptr, "Mouse Buttons");
-            for (size_t i = 0; i < d->mouse_bindings.size(); i++) {
-                const mouse_binding* b = d->mouse_bindings[i].get();
-                append_row(d, button_icon(b->button), mousebind_mouse_label(b), "m%d", i);
-            }
+    BindingDialog::Rows rows(*d);
+    // Each row's icon is a new icon object, themed by the button or wheel.
+    auto icon = [d](const char* name) {
+        zd_widget* icon = zd_icon_add(d->canvas);
+        zd_util_icon_theme_set(icon, name);
+        return icon;
+    };
+    if (!d->mouse_bindings.empty()) {
+        std::stable_sort(d->mouse_bindings.begin(), d->mouse_bindings.end(),
+                         [](const MouseBindingPtr& a, const MouseBindingPtr& b) {
+                             return mousebind_compare_mouse(a.get(), b.get()) < 0;
+                         });
+        rows.header("Mouse Buttons");
+        for (size_t i = 0; i < d->mouse_bindings.size(); i++) {
+            const mouse_binding* b = d->mouse_bindings[i].get();
+            rows.binding(icon(button_icon(b->button)), mousebind_mouse_label(b).c_str(), 'm', i);
         }
-        if (!d->wheel_bindings.empty()) {
-            std::stable_sort(d->wheel_bindings.begin(), d->wheel_bindings.end(),
-                             [](const WheelBindingPtr& a, const WheelBindingPtr& b) {
-                                 return mousebind_compare_wheel(a.get(), b.get()) < 0;
-                             });
-            zd_widget_ilist_header_append(d->binding_list, nullptr, "Mouse Wheels");
-            for (size_t i = 0; i < d->wheel_bindings.size(); i++)
-                append_row(d, "preferences-desktop-mouse-wheel",
-                           mousebind_wheel_label(d->wheel_bindings[i].get()), "w%d", i);
-        }
-        zd_widget_ilist_go(d->binding_list);
     }
-    zd_widget_disabled_set(d->delete_all_button,
-                           d->mouse_bindings.empty() && d->wheel_bindings.empty());
+    if (!d->wheel_bindings.empty()) {
+        std::stable_sort(d->wheel_bindings.begin(), d->wheel_bindings.end(),
+                         [](const WheelBindingPtr& a, const WheelBindingPtr& b) {
+                             return mousebind_compare_wheel(a.get(), b.get()) < 0;
+                         });
+        rows.header("Mouse Wheels");
+        for (size_t i = 0; i < d->wheel_bindings.size(); i++)
+            rows.binding(icon("preferences-desktop-mouse-wheel"), mousebind_wheel_label(d->wheel_bindings[i].get()).c_str(),
+                         'w', i);
+    }
 }
 
 }  // namespace zdm
