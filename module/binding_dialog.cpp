@@ -22,11 +22,6 @@ BindingDialog::BindingDialog(zd_config_dialog* cfd_, const BindingDialogLook& lo
 {
 }
 
-BindingDialog::~BindingDialog()
-{
-    capture.end();
-}
-
 zd_widget* BindingDialog::button(zd_widget* frame, const char* label, const char* icon, zd_widget_cb func,
                                  int col, int row, int span, bool disabled)
 {
@@ -86,11 +81,6 @@ int BindingDialog::apply()
     look.grab();
     zd_config_save_queue();
     return 1;
-}
-
-bool BindingDialog::names_binding(const char* value) const
-{
-    return !blank(value) && std::strchr(look.value_letters, value[0]);
 }
 
 void BindingDialog::params_clear()
@@ -196,7 +186,7 @@ void BindingDialog::add_or_modify(bool add)
     commit_current();
     adding = add;
     if (!capture.running())
-        start_capture();
+        capture.start(cfd, this);
 }
 
 void BindingDialog::delete_chosen()
@@ -225,6 +215,8 @@ void BindingDialog::delete_all()
 {
     clear_bindings();
     current.reset();
+    rows_[0].clear();
+    rows_[1].clear();
     zd_widget_ilist_clear(binding_list);
     zd_widget_ilist_go(binding_list);
     show_no_binding();
@@ -253,10 +245,23 @@ void BindingDialog::show_no_binding()
     context_update();
 }
 
+bool BindingDialog::names_binding(const char* value) const
+{
+    return !blank(value) && std::strchr(look.value_letters, value[0]);
+}
+
+int BindingDialog::row_of(char letter, size_t index) const
+{
+    const std::vector<int>& rows = rows_[letter == look.value_letters[0] ? 0 : 1];
+    return index < rows.size() ? rows[index] : -1;
+}
+
 BindingDialog::Rows::Rows(BindingDialog& d) : d_(d)
 {
     frozen_.emplace(d.canvas, d.binding_list);
     zd_widget_ilist_clear(d.binding_list);
+    d.rows_[0].clear();
+    d.rows_[1].clear();
 }
 
 BindingDialog::Rows::~Rows()
@@ -272,16 +277,30 @@ void BindingDialog::Rows::header(const char* text)
     count_++;
 }
 
-int BindingDialog::Rows::binding(zd_widget* icon, const char* label, char letter, size_t index)
+void BindingDialog::Rows::binding(zd_widget* icon, const char* label, char letter)
 {
+    std::vector<int>& rows = d_.rows_[letter == d_.look.value_letters[0] ? 0 : 1];
     // The letter and the decimal index, cut to the dialog's buffer.
     char value[32] = {letter};
-    std::to_chars(value + 1, value + sizeof value - 1, index);
+    std::to_chars(value + 1, value + sizeof value - 1, rows.size());
     if (d_.look.value_size < sizeof value)
         value[d_.look.value_size - 1] = '\0';
     zd_widget_ilist_append(d_.binding_list, icon, label, [](void* d) { dialog_of(d)->binding_chosen(); }, &d_,
                            value);
-    return count_++;
+    rows.push_back(count_++);
+}
+
+std::string modifier_text(unsigned modifiers, const ModifierName (&names)[4], bool translated)
+{
+    std::string s;
+    for (const ModifierName& n : names) {
+        if (!(modifiers & n.bit))
+            continue;
+        if (!s.empty())
+            s += " + ";
+        s += translated ? tr(n.name) : n.name;
+    }
+    return s;
 }
 
 }  // namespace zdm

@@ -8,14 +8,16 @@
 // start a capture; nothing reaches the shell's configuration before apply.
 #pragma once
 
-#include <cstddef>
+#include <algorithm>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "capture.h"
 #include "entry_text.h"
 #include "frozen_list.h"
+#include "records.h"
 #include "shared_string.h"
-#include "zandle.h"
 
 namespace zdm {
 
@@ -27,14 +29,14 @@ struct BindingFields {
     explicit operator bool() const { return action != nullptr; }
 };
 
-// Where the two dialogs look different while they run the same steps.
+// Where the two dialogs differ while they run the same steps.
 struct BindingDialogLook {
     const char* frame_title;  // of the binding list's frame (translated)
     const char* add_icon;     // of "Add Binding" and "Delete Binding"; none: no icon
     const char* delete_icon;
-    int action_list_height;   // minimum height of the action list (width 200)
-    int side_columns;         // columns spanned by the frames beside the list
-    const char* value_letters;  // first letters of the binding rows' values
+    int action_list_height;     // minimum height of the action list (width 200)
+    int side_columns;           // columns the frames beside the list span
+    const char* value_letters;  // first letters of the binding rows' values, one per list
     size_t value_size;          // the buffer a binding row's value is cut to
     bool updates_add_button;    // updating the buttons enables "Add Binding" too
     void (*ungrab)();           // the shell's grabs that apply lifts meanwhile
@@ -45,11 +47,9 @@ struct BindingDialog {
     BindingDialog(zd_config_dialog* cfd, const BindingDialogLook& look, const CapturePrompt& prompt);
     BindingDialog(const BindingDialog&) = delete;
     BindingDialog& operator=(const BindingDialog&) = delete;
-    // A capture still running would leave handlers pointing at freed data:
-    // it ends here.
-    virtual ~BindingDialog();
+    // A capture still running would leave handlers pointing at freed data.
+    virtual ~BindingDialog() { capture.end(); }
 
-    // The view operations.
     zd_widget* create_widgets(zd_canvas* canvas);
     int apply();
 
@@ -58,26 +58,26 @@ struct BindingDialog {
     virtual BindingFields lookup(const char* value) = 0;
     // Sorts the working copies and refills the binding list with `Rows`.
     virtual void rebuild() = 0;
-    virtual void start_capture() = 0;
     // Frees the working copy a binding row value names, if any.
     virtual void erase(const char* value) = 0;
     virtual void clear_bindings() = 0;
     virtual void append_defaults() = 0;
     virtual void write_config(zd_config* config) = 0;
-    // Widgets below the parameters in the side table.
+    // Widgets below the parameters, in the table beside the list.
     virtual void add_side_widgets(zd_widget*) {}
     // Shows the current binding's context, where the dialog has one.
     virtual void context_update() {}
 
-    // The steps the dialogs share.
     void commit_current();
     // Add (true) and Modify: the next capture adds a binding or changes
     // the current one; a capture already running only learns which.
     void add_or_modify(bool add);
     void buttons_update();
     void params_clear();  // empties and disables the parameters entry
-    // True when `value` is a binding row's value of this dialog.
     bool names_binding(const char* value) const;
+    // The row that shows the working copy at `index` of the list `letter`
+    // names, as the last rebuild numbered it (headers counted); -1 for none.
+    int row_of(char letter, size_t index) const;
 
     // Refills the binding list: frozen while it lasts, then finished,
     // thawed, and "Delete All" enabled exactly when it has rows.
@@ -88,9 +88,9 @@ struct BindingDialog {
         Rows& operator=(const Rows&) = delete;
         ~Rows();
         void header(const char* text);
-        // Appends the row of the working copy at `index` of the list that
-        // `letter` names; returns its row number, headers counted.
-        int binding(zd_widget* icon, const char* label, char letter, size_t index);
+        // Appends the row of the working copy at the next index of the
+        // list `letter` names, with its value and handler.
+        void binding(zd_widget* icon, const char* label, char letter);
 
     private:
         BindingDialog& d_;
@@ -106,7 +106,7 @@ struct BindingDialog {
     SharedString current;        // row value of the current binding
     EntryText params_text;       // kept by the parameters entry
     int context = ZD_BINDING_CONTEXT_ANY;  // kept by a dialog's context radios
-    bool adding = false;  // the next capture adds a binding rather than changes one
+    bool adding = false;
     Capture capture;
     zd_widget* binding_list = nullptr;
     zd_widget* action_list = nullptr;
@@ -126,6 +126,24 @@ private:
     void show_no_binding();
     zd_widget* button(zd_widget* frame, const char* label, const char* icon, zd_widget_cb func, int col,
                       int row, int span, bool disabled);
+
+    std::vector<int> rows_[2];  // row of each working copy, per list
 };
+
+// The position of `b` in `list`; the list's size when it is not there.
+template <typename Record>
+size_t index_of(const std::vector<RecordPtr<Record>>& list, const Record* b)
+{
+    return std::find_if(list.begin(), list.end(), [b](const RecordPtr<Record>& p) { return p.get() == b; }) -
+           list.begin();
+}
+
+// The display names of the modifier bits set in `modifiers`, in the order
+// of `names`, joined by " + "; other bits are never shown.
+struct ModifierName {
+    unsigned bit;
+    const char* name;
+};
+std::string modifier_text(unsigned modifiers, const ModifierName (&names)[4], bool translated);
 
 }  // namespace zdm

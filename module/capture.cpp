@@ -4,7 +4,7 @@
 
 namespace zdm {
 
-void Capture::start(zd_config_dialog* owner, std::initializer_list<CaptureHandler> handlers)
+void Capture::start(zd_config_dialog* owner, void* data)
 {
     zd_manager* man = zd_manager_current_get();
     zd_container* con = zd_container_current_get(man);
@@ -25,8 +25,8 @@ void Capture::start(zd_config_dialog* owner, std::initializer_list<CaptureHandle
     zd_x_window_show(window_);
     zd_grabinput_get(window_, 0, window_);
 
-    for (const CaptureHandler& h : handlers)
-        handlers_.push_back(zd_event_handler_add(h.type, h.func, h.data));
+    for (auto* h = spec_.handlers; h->func; h++)
+        handlers_.push_back(zd_event_handler_add(h->type, h->func, h->with_data ? data : nullptr));
     if (spec_.freezes_hardware_events)
         zd_acpi_events_freeze();
 

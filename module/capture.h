@@ -4,28 +4,27 @@
 // for the trigger.
 #pragma once
 
-#include <initializer_list>
 #include <vector>
 
 #include "zandle.h"
 
 namespace zdm {
 
-// What one dialog's capture shows and how it holds the input.
+// What one dialog's capture shows, which handlers wait and how it holds
+// the input.
 struct CapturePrompt {
     const char* dialog_class;  // "_keybind_getkey_dialog", ...
     const char* title;         // translated when shown
     const char* icon;
     const char* text;  // translated when shown
+    struct {
+        int type;
+        zd_event_cb func;  // none ends the table
+        bool with_data;    // the handler gets the dialog's data, else none
+    } handlers[5];
     bool whole_screen;  // the window covers the manager's screen; else it is 1x1
     bool freezes_hardware_events;  // the shell's own handling waits meanwhile
     bool prompt_goes_first;  // ending deletes the prompt before the grab and window
-};
-
-struct CaptureHandler {
-    int type;
-    zd_event_cb func;
-    void* data;
 };
 
 class Capture {
@@ -41,7 +40,7 @@ public:
 
     // Shows the prompt, transient for `owner`'s window, takes the grab and
     // adds the handlers in order. Nothing starts when no prompt can be made.
-    void start(zd_config_dialog* owner, std::initializer_list<CaptureHandler> handlers);
+    void start(zd_config_dialog* owner, void* data);
     // Deletes the handlers, the prompt, the grab and the window (in the
     // prompt's order) and thaws what the start froze. Nothing happens when
     // no capture runs.

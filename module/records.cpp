@@ -97,44 +97,26 @@ RecordPtr<key_binding> config_copy(const key_binding& b)
     return copy;
 }
 
-void bind_live(const key_binding& r)
+void set_live(const key_binding& r, bool bound)
 {
-    zd_bindings_key_add(r.context, r.key, r.modifiers, r.any_mod, r.action, r.params);
+    (bound ? zd_bindings_key_add : zd_bindings_key_del)(r.context, r.key, r.modifiers, r.any_mod, r.action, r.params);
 }
 
-void bind_live(const mouse_binding& r)
+void set_live(const mouse_binding& r, bool bound)
 {
-    zd_bindings_mouse_add(r.context, r.button, r.modifiers, r.any_mod, r.action, r.params);
+    (bound ? zd_bindings_mouse_add : zd_bindings_mouse_del)(r.context, r.button, r.modifiers, r.any_mod, r.action,
+                                                            r.params);
 }
 
-void bind_live(const wheel_binding& r)
+void set_live(const wheel_binding& r, bool bound)
 {
-    zd_bindings_wheel_add(r.context, r.direction, r.z, r.modifiers, r.any_mod, r.action, r.params);
+    (bound ? zd_bindings_wheel_add : zd_bindings_wheel_del)(r.context, r.direction, r.z, r.modifiers, r.any_mod,
+                                                            r.action, r.params);
 }
 
-void bind_live(const acpi_binding& r)
+void set_live(const acpi_binding& r, bool bound)
 {
-    zd_bindings_acpi_add(r.context, r.type, r.status, r.action, r.params);
-}
-
-void unbind_live(const key_binding& r)
-{
-    zd_bindings_key_del(r.context, r.key, r.modifiers, r.any_mod, r.action, r.params);
-}
-
-void unbind_live(const mouse_binding& r)
-{
-    zd_bindings_mouse_del(r.context, r.button, r.modifiers, r.any_mod, r.action, r.params);
-}
-
-void unbind_live(const wheel_binding& r)
-{
-    zd_bindings_wheel_del(r.context, r.direction, r.z, r.modifiers, r.any_mod, r.action, r.params);
-}
-
-void unbind_live(const acpi_binding& r)
-{
-    zd_bindings_acpi_del(r.context, r.type, r.status, r.action, r.params);
+    (bound ? zd_bindings_acpi_add : zd_bindings_acpi_del)(r.context, r.type, r.status, r.action, r.params);
 }
 
 }  // namespace zdm

@@ -54,15 +54,11 @@ RecordPtr<Record> config_copy(const Record& b)
     return working_copy(b);
 }
 
-// Adds a binding to, or removes it from, the shell's live bindings.
-void bind_live(const key_binding& r);
-void bind_live(const mouse_binding& r);
-void bind_live(const wheel_binding& r);
-void bind_live(const acpi_binding& r);
-void unbind_live(const key_binding& r);
-void unbind_live(const mouse_binding& r);
-void unbind_live(const wheel_binding& r);
-void unbind_live(const acpi_binding& r);
+// Adds a binding to (bound) or removes it from the shell's live bindings.
+void set_live(const key_binding& r, bool bound);
+void set_live(const mouse_binding& r, bool bound);
+void set_live(const wheel_binding& r, bool bound);
+void set_live(const acpi_binding& r, bool bound);
 
 // Appends a working copy of each record of a configuration list, in order.
 template <typename Record>
@@ -83,13 +79,13 @@ void replace_config_list(zd_list* list, const std::vector<RecordPtr<Record>>& fr
     while (zd_list_node* first = zd_list_first(list)) {
         RecordPtr<Record> r(static_cast<Record*>(zd_list_remove(list, first)));
         if (r)
-            unbind_live(*r);
+            set_live(*r, false);
     }
     for (const RecordPtr<Record>& b : from) {
         RecordPtr<Record> copy = config_copy(*b);
         if (!copy)
             continue;
-        bind_live(*copy);
+        set_live(*copy, true);
         zd_list_append(list, copy.release());  // the configuration owns it from now on
     }
 }

@@ -71,7 +71,7 @@ const DefaultKey defaults[] = {
 
 }  // namespace
 
-void keybind_append_defaults(std::vector<KeyBindingPtr>& out)
+void keybind_dialog_data::append_defaults()
 {
     for (const DefaultKey& k : defaults) {
         KeyBindingPtr b = new_record<key_binding>();
@@ -83,7 +83,7 @@ void keybind_append_defaults(std::vector<KeyBindingPtr>& out)
         b->action = zd_stringshare_add(k.action);
         b->params = zd_stringshare_add(k.params);
         b->any_mod = 0;
-        out.push_back(std::move(b));
+        key_bindings.push_back(std::move(b));
     }
 }
 

@@ -1,9 +1,10 @@
 // The key bindings dialog: its opener, working copies of the shell's key
-// bindings, and what it shows differently from the mouse dialog.
+// bindings, and where it looks different from the mouse dialog.
 #include "keybind_dialog.h"
 
 #include "config_view.h"
 #include "openers.h"
+#include "row_value.h"
 
 namespace zdm {
 
@@ -22,49 +23,30 @@ const BindingDialogLook key_look = {
     .grab = zd_managers_keys_grab,
 };
 
-const CapturePrompt key_prompt = {
-    .dialog_class = "_keybind_getkey_dialog",
-    .title = "Key Binding Sequence",
-    .icon = "preferences-desktop-keyboard-shortcuts",
-    .text = "Please press key sequence,<br><br>or <hilight>Escape</hilight> to abort.",
-    .whole_screen = false,
-    .freezes_hardware_events = false,
-    .prompt_goes_first = true,
-};
-
 }  // namespace
 
-keybind_dialog_data::keybind_dialog_data(zd_config_dialog* cfd) : BindingDialog(cfd, key_look, key_prompt)
+keybind_dialog_data::keybind_dialog_data(zd_config_dialog* cfd) : BindingDialog(cfd, key_look, keybind_capture)
 {
     zd_config* config = zd_config_get();
     copy_config_list(config ? config->key_bindings : nullptr, key_bindings);
 }
 
+key_binding* keybind_dialog_data::binding(const char* value)
+{
+    std::optional<size_t> i = parse_index(value, 'k');
+    return i && *i < key_bindings.size() ? key_bindings[*i].get() : nullptr;
+}
+
 BindingFields keybind_dialog_data::lookup(const char* value)
 {
-    key_binding* b = keybind_lookup(this, value);
+    key_binding* b = binding(value);
     return b ? BindingFields{nullptr, &b->action, &b->params} : BindingFields{};
-}
-
-void keybind_dialog_data::rebuild()
-{
-    keybind_list_rebuild(this, nullptr);
-}
-
-void keybind_dialog_data::start_capture()
-{
-    keybind_capture_start(this);
 }
 
 void keybind_dialog_data::erase(const char* value)
 {
-    if (const key_binding* b = keybind_lookup(this, value))
-        std::erase_if(key_bindings, [b](const KeyBindingPtr& p) { return p.get() == b; });
-}
-
-void keybind_dialog_data::append_defaults()
-{
-    keybind_append_defaults(key_bindings);
+    if (key_binding* b = binding(value))
+        key_bindings.erase(key_bindings.begin() + index_of(key_bindings, b));
 }
 
 void keybind_dialog_data::write_config(zd_config* config)
@@ -82,8 +64,8 @@ zd_int_config_keybindings(zd_container* container, const char* params)
                                       "preferences-desktop-keyboard-shortcuts", ZD_CONFIG_VIEW_APPLY_ALWAYS};
     zd_config_dialog* cfd = open_config_dialog<keybind_dialog_data>(container, id);
     if (cfd && !blank(params)) {
-        // The dialog opens straight into capturing a key for "exec" with
-        // these parameters.
+        // The dialog opens straight into capturing a key, for a binding
+        // that runs "exec" with these parameters.
         auto* d = static_cast<keybind_dialog_data*>(zd_config_dialog_data_get(cfd));
         d->open_params = params;
         d->add_or_modify(true);

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "keybind_dialog.h"
-#include "row_value.h"
 #include "translate.h"
 
 namespace zdm {
@@ -17,32 +16,18 @@ constexpr unsigned modifier_bits = ZD_BINDING_MODIFIER_SHIFT | ZD_BINDING_MODIFI
 // Labels and headers fit a 256-byte buffer.
 constexpr size_t text_limit = 255;
 
-void append_bounded(std::string& s, const char* text)
-{
-    size_t room = text_limit - std::min(text_limit, s.size());
-    s.append(text, std::min(room, std::strlen(text)));
-}
-
 // The set modifiers, always in the order CTRL, ALT, SHIFT, WIN.
-std::string modifier_text(unsigned modifiers)
+const ModifierName modifier_names[4] = {
+    {ZD_BINDING_MODIFIER_CTRL, "CTRL"},
+    {ZD_BINDING_MODIFIER_ALT, "ALT"},
+    {ZD_BINDING_MODIFIER_SHIFT, "SHIFT"},
+    {ZD_BINDING_MODIFIER_WIN, "WIN"},
+};
+
+std::string bounded(std::string s)
 {
-    static const struct {
-        unsigned bit;
-        const char* name;
-    } names[] = {
-        {ZD_BINDING_MODIFIER_CTRL, "CTRL"},
-        {ZD_BINDING_MODIFIER_ALT, "ALT"},
-        {ZD_BINDING_MODIFIER_SHIFT, "SHIFT"},
-        {ZD_BINDING_MODIFIER_WIN, "WIN"},
-    };
-    std::string s;
-    for (const auto& n : names) {
-        if (!(modifiers & n.bit))
-            continue;
-        if (!s.empty())
-            append_bounded(s, " + ");
-        append_bounded(s, tr(n.name));
-    }
+    if (s.size() > text_limit)
+        s.resize(text_limit);
     return s;
 }
 
@@ -66,52 +51,36 @@ int keybind_compare(const key_binding* a, const key_binding* b)
 
 std::string keybind_label(const key_binding* b)
 {
-    std::string s = modifier_text(b->modifiers);
+    std::string s = modifier_text(b->modifiers, modifier_names, true);
     if (!blank(b->key)) {
         if (!s.empty())
-            append_bounded(s, " + ");
-        std::string key = b->key;
-        key[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
-        append_bounded(s, key.c_str());
+            s += " + ";
+        s += static_cast<char>(std::toupper(static_cast<unsigned char>(b->key[0])));
+        s += b->key + 1;
     }
-    if (s.empty())
-        append_bounded(s, tr("<None>"));
-    return s;
+    return bounded(s.empty() ? tr("<None>") : s);
 }
 
 std::string keybind_header(unsigned modifiers)
 {
-    std::string s = modifier_text(modifiers);
-    if (s.empty())
-        append_bounded(s, tr("Single key"));
-    return s;
+    std::string s = modifier_text(modifiers, modifier_names, true);
+    return bounded(s.empty() ? tr("Single key") : s);
 }
 
-key_binding* keybind_lookup(keybind_dialog_data* d, const char* value)
+void keybind_dialog_data::rebuild()
 {
-    std::optional<size_t> i = parse_index(value, 'k');
-    return i && *i < d->key_bindings.size() ? d->key_bindings[*i].get() : nullptr;
-}
-
-int keybind_list_rebuild(keybind_dialog_data* d, const key_binding* target)
-{
-    int result = -1;
-    BindingDialog::Rows rows(*d);
-    zd_widget_ilist_go(d->binding_list);
-    std::stable_sort(d->key_bindings.begin(), d->key_bindings.end(),
+    Rows rows(*this);
+    zd_widget_ilist_go(binding_list);
+    std::stable_sort(key_bindings.begin(), key_bindings.end(),
                      [](const KeyBindingPtr& a, const KeyBindingPtr& b) { return keybind_compare(a.get(), b.get()) < 0; });
     long previous = -1;  // no modifier set yet
-    for (size_t i = 0; i < d->key_bindings.size(); i++) {
-        const key_binding* b = d->key_bindings[i].get();
+    for (const KeyBindingPtr& b : key_bindings) {
         if (static_cast<long>(b->modifiers) != previous) {
             rows.header(keybind_header(b->modifiers).c_str());
             previous = b->modifiers;
         }
-        int row = rows.binding(nullptr, keybind_label(b).c_str(), 'k', i);
-        if (b == target)
-            result = row;
+        rows.binding(nullptr, keybind_label(b.get()).c_str(), 'k');
     }
-    return result;
 }
 
 }  // namespace zdm

@@ -51,7 +51,7 @@ const DefaultWheel default_wheels[] = {
 
 }  // namespace
 
-void mousebind_append_defaults(mousebind_dialog_data* d)
+void mousebind_dialog_data::append_defaults()
 {
     for (const DefaultButton& m : default_buttons) {
         MouseBindingPtr b = new_record<mouse_binding>();
@@ -62,7 +62,7 @@ void mousebind_append_defaults(mousebind_dialog_data* d)
         b->modifiers = m.modifiers;
         b->action = zd_stringshare_add(m.action);
         b->params = zd_stringshare_add(m.params);
-        d->mouse_bindings.push_back(std::move(b));
+        mouse_bindings.push_back(std::move(b));
     }
     for (const DefaultWheel& w : default_wheels) {
         WheelBindingPtr b = new_record<wheel_binding>();
@@ -74,7 +74,7 @@ void mousebind_append_defaults(mousebind_dialog_data* d)
         b->modifiers = w.modifiers;
         b->action = zd_stringshare_add(w.action);
         b->params = zd_stringshare_add(w.params);
-        d->wheel_bindings.push_back(std::move(b));
+        wheel_bindings.push_back(std::move(b));
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "config_view.h"
 #include "openers.h"
+#include "row_value.h"
 #include "translate.h"
 
 namespace zdm {
@@ -22,17 +23,6 @@ const BindingDialogLook mouse_look = {
     .updates_add_button = false,
     .ungrab = zd_border_button_bindings_ungrab_all,
     .grab = zd_border_button_bindings_grab_all,
-};
-
-const CapturePrompt mouse_prompt = {
-    .dialog_class = "_mousebind_getmouse_dialog",
-    .title = "Mouse Binding Sequence",
-    .icon = "preferences-desktop-mouse",
-    .text = "Please hold any modifier you want<br>and press any button on your mouse,<br> "
-            "or roll a wheel, to assign mouse binding.<br>Press <hilight>Escape</highlight> to abort.",
-    .whole_screen = true,
-    .freezes_hardware_events = false,
-    .prompt_goes_first = false,
 };
 
 struct ContextRadio {
@@ -57,7 +47,7 @@ const ContextRadio radio_table[mousebind_context_count] = {
 
 }  // namespace
 
-mousebind_dialog_data::mousebind_dialog_data(zd_config_dialog* cfd) : BindingDialog(cfd, mouse_look, mouse_prompt)
+mousebind_dialog_data::mousebind_dialog_data(zd_config_dialog* cfd) : BindingDialog(cfd, mouse_look, mousebind_capture)
 {
     if (zd_config* config = zd_config_get()) {
         copy_config_list(config->mouse_bindings, mouse_bindings);
@@ -65,9 +55,18 @@ mousebind_dialog_data::mousebind_dialog_data(zd_config_dialog* cfd) : BindingDia
     }
 }
 
+BindingRef mousebind_dialog_data::binding(const char* value)
+{
+    auto nth = [value](auto& list, char letter) -> decltype(list[0].get()) {
+        std::optional<size_t> i = parse_index(value, letter);
+        return i && *i < list.size() ? list[*i].get() : nullptr;
+    };
+    return BindingRef{nth(mouse_bindings, 'm'), nth(wheel_bindings, 'w')};
+}
+
 BindingFields mousebind_dialog_data::lookup(const char* value)
 {
-    BindingRef b = mousebind_lookup(this, value);
+    BindingRef b = binding(value);
     if (b.mouse)
         return {&b.mouse->context, &b.mouse->action, &b.mouse->params};
     if (b.wheel)
@@ -75,19 +74,9 @@ BindingFields mousebind_dialog_data::lookup(const char* value)
     return {};
 }
 
-void mousebind_dialog_data::rebuild()
-{
-    mousebind_list_rebuild(this);
-}
-
-void mousebind_dialog_data::start_capture()
-{
-    mousebind_capture_start(this);
-}
-
 void mousebind_dialog_data::erase(const char* value)
 {
-    BindingRef b = mousebind_lookup(this, value);
+    BindingRef b = binding(value);
     std::erase_if(mouse_bindings, [&](const MouseBindingPtr& p) { return p.get() == b.mouse; });
     std::erase_if(wheel_bindings, [&](const WheelBindingPtr& p) { return p.get() == b.wheel; });
 }
@@ -96,11 +85,6 @@ void mousebind_dialog_data::clear_bindings()
 {
     mouse_bindings.clear();
     wheel_bindings.clear();
-}
-
-void mousebind_dialog_data::append_defaults()
-{
-    mousebind_append_defaults(this);
 }
 
 void mousebind_dialog_data::write_config(zd_config* config)

@@ -6,12 +6,18 @@
 #include <vector>
 
 #include "binding_dialog.h"
-#include "records.h"
 
 namespace zdm {
 
 using MouseBindingPtr = RecordPtr<mouse_binding>;
 using WheelBindingPtr = RecordPtr<wheel_binding>;
+
+// The binding an "m%d" or "w%d" row value names: at most one is set.
+struct BindingRef {
+    mouse_binding* mouse = nullptr;
+    wheel_binding* wheel = nullptr;
+    bool exists() const { return mouse || wheel; }
+};
 
 // One radio per binding context, in the order the dialog keeps them.
 constexpr int mousebind_context_count = 9;
@@ -21,13 +27,14 @@ struct mousebind_dialog_data : BindingDialog {
 
     BindingFields lookup(const char* value) override;
     void rebuild() override;
-    void start_capture() override;
     void erase(const char* value) override;
     void clear_bindings() override;
+    // The default mouse and wheel bindings, in their table order.
     void append_defaults() override;
     void write_config(zd_config* config) override;
     void add_side_widgets(zd_widget* side) override;
     void context_update() override;
+    BindingRef binding(const char* value);
 
     // Working copies, each list sorted by every rebuild.
     std::vector<MouseBindingPtr> mouse_bindings;
@@ -36,13 +43,7 @@ struct mousebind_dialog_data : BindingDialog {
     zd_widget* context_radios[mousebind_context_count] = {};
 };
 
-// The binding an "m%d" or "w%d" row value names: at most one is set.
-struct BindingRef {
-    mouse_binding* mouse = nullptr;
-    wheel_binding* wheel = nullptr;
-    bool exists() const { return mouse || wheel; }
-};
-BindingRef mousebind_lookup(mousebind_dialog_data* d, const char* value);
+extern const CapturePrompt mousebind_capture;
 
 int mousebind_compare_mouse(const mouse_binding* a, const mouse_binding* b);
 int mousebind_compare_wheel(const wheel_binding* a, const wheel_binding* b);
@@ -51,16 +52,5 @@ std::string mousebind_modifiers_text(int modifiers);
 // "Left Button + ALT", "Extra Wheel (1) Down", " + CTRL" (button 4).
 std::string mousebind_mouse_label(const mouse_binding* b);
 std::string mousebind_wheel_label(const wheel_binding* b);
-
-// Sorts both working lists and refills the binding list.
-void mousebind_list_rebuild(mousebind_dialog_data* d);
-
-void mousebind_capture_start(mousebind_dialog_data* d);
-int mousebind_on_key_down(void* data, int type, void* event);
-int mousebind_on_button_down(void* data, int type, void* event);
-int mousebind_on_wheel(void* data, int type, void* event);
-
-// Appends the default mouse and wheel bindings in their table order.
-void mousebind_append_defaults(mousebind_dialog_data* d);
 
 }  // namespace zdm

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "mousebind_dialog.h"
-#include "row_value.h"
 
 namespace zdm {
 
@@ -12,13 +11,6 @@ namespace {
 
 // Labels are cut to what a 1024-byte buffer holds.
 constexpr size_t label_size = 1024;
-
-template <typename Record>
-Record* nth(std::vector<RecordPtr<Record>>& list, const char* value, char letter)
-{
-    std::optional<size_t> i = parse_index(value, letter);
-    return i && *i < list.size() ? list[*i].get() : nullptr;
-}
 
 std::string with_modifiers(const char* name, int modifiers)
 {
@@ -42,11 +34,6 @@ const char* button_icon(unsigned char button)
 }
 
 }  // namespace
-
-BindingRef mousebind_lookup(mousebind_dialog_data* d, const char* value)
-{
-    return BindingRef{nth(d->mouse_bindings, value, 'm'), nth(d->wheel_bindings, value, 'w')};
-}
 
 int mousebind_compare_mouse(const mouse_binding* a, const mouse_binding* b)
 {
@@ -73,24 +60,13 @@ int mousebind_compare_wheel(const wheel_binding* a, const wheel_binding* b)
 
 std::string mousebind_modifiers_text(int modifiers)
 {
-    static const struct {
-        int bit;
-        const char* name;
-    } names[] = {
+    static const ModifierName names[4] = {
         {ZD_BINDING_MODIFIER_SHIFT, "SHIFT"},
         {ZD_BINDING_MODIFIER_CTRL, "CTRL"},
         {ZD_BINDING_MODIFIER_ALT, "ALT"},
         {ZD_BINDING_MODIFIER_WIN, "WIN"},
     };
-    std::string s;
-    for (const auto& n : names) {
-        if (!(modifiers & n.bit))
-            continue;
-        if (!s.empty())
-            s += " + ";
-        s += n.name;
-    }
-    return s;
+    return modifier_text(static_cast<unsigned>(modifiers), names, false);
 }
 
 std::string mousebind_mouse_label(const mouse_binding* b)
@@ -117,35 +93,32 @@ std::string mousebind_wheel_label(const wheel_binding* b)
     return with_modifiers(name, b->modifiers);
 }
 
-void mousebind_list_rebuild(mousebind_dialog_data* d)
+void mousebind_dialog_data::rebuild()
 {
-    BindingDialog::Rows rows(*d);
+    Rows rows(*this);
     // Each row's icon is a new icon object, themed by the button or wheel.
-    auto icon = [d](const char* name) {
-        zd_widget* icon = zd_icon_add(d->canvas);
-        zd_util_icon_theme_set(icon, name);
-        return icon;
+    auto icon = [this](const char* name) {
+        zd_widget* w = zd_icon_add(canvas);
+        zd_util_icon_theme_set(w, name);
+        return w;
     };
-    if (!d->mouse_bindings.empty()) {
-        std::stable_sort(d->mouse_bindings.begin(), d->mouse_bindings.end(),
+    if (!mouse_bindings.empty()) {
+        std::stable_sort(mouse_bindings.begin(), mouse_bindings.end(),
                          [](const MouseBindingPtr& a, const MouseBindingPtr& b) {
                              return mousebind_compare_mouse(a.get(), b.get()) < 0;
                          });
         rows.header("Mouse Buttons");
-        for (size_t i = 0; i < d->mouse_bindings.size(); i++) {
-            const mouse_binding* b = d->mouse_bindings[i].get();
-            rows.binding(icon(button_icon(b->button)), mousebind_mouse_label(b).c_str(), 'm', i);
-        }
+        for (const MouseBindingPtr& b : mouse_bindings)
+            rows.binding(icon(button_icon(b->button)), mousebind_mouse_label(b.get()).c_str(), 'm');
     }
-    if (!d->wheel_bindings.empty()) {
-        std::stable_sort(d->wheel_bindings.begin(), d->wheel_bindings.end(),
+    if (!wheel_bindings.empty()) {
+        std::stable_sort(wheel_bindings.begin(), wheel_bindings.end(),
                          [](const WheelBindingPtr& a, const WheelBindingPtr& b) {
                              return mousebind_compare_wheel(a.get(), b.get()) < 0;
                          });
         rows.header("Mouse Wheels");
-        for (size_t i = 0; i < d->wheel_bindings.size(); i++)
-            rows.binding(icon("preferences-desktop-mouse-wheel"), mousebind_wheel_label(d->wheel_bindings[i].get()).c_str(),
-                         'w', i);
+        for (const WheelBindingPtr& b : wheel_bindings)
+            rows.binding(icon("preferences-desktop-mouse-wheel"), mousebind_wheel_label(b.get()).c_str(), 'w');
     }
 }
 
