@@ -8,7 +8,6 @@
 // start a capture; nothing reaches the shell's configuration before apply.
 #pragma once
 
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -129,14 +128,6 @@ private:
 
     std::vector<int> rows_[2];  // row of each working copy, per list
 };
-
-// The position of `b` in `list`; the list's size when it is not there.
-template <typename Record>
-size_t index_of(const std::vector<RecordPtr<Record>>& list, const Record* b)
-{
-    return std::find_if(list.begin(), list.end(), [b](const RecordPtr<Record>& p) { return p.get() == b; }) -
-           list.begin();
-}
 
 // The display names of the modifier bits set in `modifiers`, in the order
 // of `names`, joined by " + "; other bits are never shown.

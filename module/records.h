@@ -4,6 +4,7 @@
 // apply, hands copies back to the configuration and the live bindings.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -35,6 +36,14 @@ template <typename Record>
 RecordPtr<Record> new_record()
 {
     return RecordPtr<Record>(static_cast<Record*>(std::calloc(1, sizeof(Record))));
+}
+
+// The position of `b` in `list`; the list's size when it is not there.
+template <typename Record>
+size_t index_of(const std::vector<RecordPtr<Record>>& list, const Record* b)
+{
+    return std::find_if(list.begin(), list.end(), [b](const RecordPtr<Record>& p) { return p.get() == b; }) -
+           list.begin();
 }
 
 // A dialog's working copy of a configuration record: the same fields and

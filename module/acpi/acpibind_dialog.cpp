@@ -2,8 +2,6 @@
 // shell's hardware-event bindings, its widgets, Add, Delete and apply.
 #include "acpibind_dialog.h"
 
-#include <algorithm>
-
 #include "config_view.h"
 #include "frozen_list.h"
 #include "openers.h"
@@ -69,9 +67,7 @@ void acpibind_delete(void* data, void*)
         }
     }
     zd_bindings_acpi_del(b->context, b->type, b->status, b->action, b->params);
-    auto& copies = d->acpi_bindings;
-    copies.erase(std::find_if(copies.begin(), copies.end(),
-                              [b](const AcpiBindingPtr& p) { return p.get() == b; }));
+    d->acpi_bindings.erase(d->acpi_bindings.begin() + index_of(d->acpi_bindings, b));
     acpibind_selection_clear(d);
     acpibind_list_rebuild(d);
 }
