@@ -68,7 +68,7 @@ zd_widget* BindingDialog::create_widgets(zd_canvas* c)
     zd_widget_list_object_append(box, side, 1, 1, 0.5);
 
     rebuild();
-    action_list_fill(canvas, action_list, [](void* d) { dialog_of(d)->params_update(); }, this);
+    action_headers = action_list_fill(canvas, action_list, [](void* d) { dialog_of(d)->params_update(); }, this);
     zd_dialog_resizable_set(zd_config_dialog_dialog_get(cfd), 1);
     return box;
 }
@@ -143,7 +143,7 @@ void BindingDialog::show_action_of_current()
         zd_widget_entry_clear(params_entry);
         return;
     }
-    int r = action_row(action_list, at.position);
+    int r = action_row(action_headers, at.position);
     if (zd_widget_ilist_selected_get(action_list) == r)
         params_update();
     else

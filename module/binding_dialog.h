@@ -8,6 +8,7 @@
 // start a capture; nothing reaches the shell's configuration before apply.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -114,6 +115,7 @@ struct BindingDialog {
     zd_widget* delete_button = nullptr;
     zd_widget* modify_button = nullptr;
     zd_widget* delete_all_button = nullptr;
+    std::vector<int> action_headers;  // the header rows of the action list
 
 private:
     void binding_chosen();
@@ -128,6 +130,27 @@ private:
 
     std::vector<int> rows_[2];  // row of each working copy, per list
 };
+
+// Sorts `list` by `compare` (negative, zero or positive) over the keys that
+// `key_of` makes, once per record, into one contiguous array with the
+// records' indexes, so the sort does not chase pointers. Records whose keys
+// compare equal keep their order.
+template <typename Record, typename KeyOf, typename Compare>
+void sort_records(std::vector<RecordPtr<Record>>& list, KeyOf key_of, Compare compare)
+{
+    using Key = decltype(key_of(*list.front()));
+    std::vector<std::pair<Key, size_t>> keys;
+    keys.reserve(list.size());
+    for (size_t i = 0; i < list.size(); i++)
+        keys.emplace_back(key_of(*list[i]), i);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [&compare](const auto& a, const auto& b) { return compare(a.first, b.first) < 0; });
+    std::vector<RecordPtr<Record>> sorted;
+    sorted.reserve(list.size());
+    for (const auto& k : keys)
+        sorted.push_back(std::move(list[k.second]));
+    list.swap(sorted);
+}
 
 // The display names of the modifier bits set in `modifiers`, in the order
 // of `names`, joined by " + "; other bits are never shown.

@@ -70,7 +70,7 @@ void add_captured(keybind_dialog_data* d, unsigned modifiers, const char* keynam
             zd_widget_ilist_unselect(d->action_list);
             // The row counts the headers before it; groups without
             // actions have none, so the group number cannot stand in.
-            zd_widget_ilist_selected_set(d->action_list, action_row(d->action_list, exec.position));
+            zd_widget_ilist_selected_set(d->action_list, action_row(d->action_headers, exec.position));
             zd_widget_entry_clear(d->params_entry);
             zd_widget_entry_text_set(d->params_entry, d->open_params->c_str());
         }

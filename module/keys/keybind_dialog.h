@@ -31,7 +31,6 @@ struct keybind_dialog_data : BindingDialog {
 
 extern const CapturePrompt keybind_capture;
 
-int keybind_compare(const key_binding* a, const key_binding* b);
 // "CTRL + ALT + X", "Escape", "<None>"; at most 255 characters.
 std::string keybind_label(const key_binding* b);
 // "Single key", "SHIFT", "CTRL + ALT"...; at most 255 characters.

@@ -24,6 +24,32 @@ const ModifierName modifier_names[4] = {
     {ZD_BINDING_MODIFIER_WIN, "WIN"},
 };
 
+// What a binding sorts by, taken once per rebuild.
+struct KeyOrder {
+    int bits;  // how many of the four modifiers are set
+    unsigned modifiers;
+    size_t length;
+    const char* key;
+};
+
+KeyOrder key_order(const key_binding& b)
+{
+    return {std::popcount(b.modifiers & modifier_bits), b.modifiers, b.key ? std::strlen(b.key) : 0, b.key};
+}
+
+// Fewer modifiers first, then the smaller modifier set, then the shorter
+// key, then the shell's comparison of the keys.
+int keybind_compare(const KeyOrder& a, const KeyOrder& b)
+{
+    if (a.bits != b.bits)
+        return a.bits < b.bits ? -1 : 1;
+    if (a.modifiers != b.modifiers)
+        return a.modifiers < b.modifiers ? -1 : 1;
+    if (a.length != b.length)
+        return a.length < b.length ? -1 : 1;
+    return zd_util_strcmp(a.key, b.key);
+}
+
 std::string bounded(std::string s)
 {
     if (s.size() > text_limit)
@@ -32,22 +58,6 @@ std::string bounded(std::string s)
 }
 
 }  // namespace
-
-int keybind_compare(const key_binding* a, const key_binding* b)
-{
-    int na = std::popcount(a->modifiers & modifier_bits);
-    int nb = std::popcount(b->modifiers & modifier_bits);
-    if (na != nb)
-        return na < nb ? -1 : 1;
-    if (a->modifiers != b->modifiers)
-        return a->modifiers < b->modifiers ? -1 : 1;
-    size_t la = a->key ? std::strlen(a->key) : 0;
-    size_t lb = b->key ? std::strlen(b->key) : 0;
-    if (la != lb)
-        return la < lb ? -1 : 1;
-    int c = zd_util_strcmp(a->key, b->key);
-    return (c > 0) - (c < 0);
-}
 
 std::string keybind_label(const key_binding* b)
 {
@@ -71,8 +81,7 @@ void keybind_dialog_data::rebuild()
 {
     Rows rows(*this);
     zd_widget_ilist_go(binding_list);
-    std::stable_sort(key_bindings.begin(), key_bindings.end(),
-                     [](const KeyBindingPtr& a, const KeyBindingPtr& b) { return keybind_compare(a.get(), b.get()) < 0; });
+    sort_records(key_bindings, key_order, keybind_compare);
     long previous = -1;  // no modifier set yet
     for (const KeyBindingPtr& b : key_bindings) {
         if (static_cast<long>(b->modifiers) != previous) {

@@ -103,19 +103,15 @@ void mousebind_dialog_data::rebuild()
         return w;
     };
     if (!mouse_bindings.empty()) {
-        std::stable_sort(mouse_bindings.begin(), mouse_bindings.end(),
-                         [](const MouseBindingPtr& a, const MouseBindingPtr& b) {
-                             return mousebind_compare_mouse(a.get(), b.get()) < 0;
-                         });
+        sort_records(mouse_bindings, [](const mouse_binding& b) { return b; },
+                     [](const mouse_binding& a, const mouse_binding& b) { return mousebind_compare_mouse(&a, &b); });
         rows.header("Mouse Buttons");
         for (const MouseBindingPtr& b : mouse_bindings)
             rows.binding(icon(button_icon(b->button)), mousebind_mouse_label(b.get()).c_str(), 'm');
     }
     if (!wheel_bindings.empty()) {
-        std::stable_sort(wheel_bindings.begin(), wheel_bindings.end(),
-                         [](const WheelBindingPtr& a, const WheelBindingPtr& b) {
-                             return mousebind_compare_wheel(a.get(), b.get()) < 0;
-                         });
+        sort_records(wheel_bindings, [](const wheel_binding& b) { return b; },
+                     [](const wheel_binding& a, const wheel_binding& b) { return mousebind_compare_wheel(&a, &b); });
         rows.header("Mouse Wheels");
         for (const WheelBindingPtr& b : wheel_bindings)
             rows.binding(icon("preferences-desktop-mouse-wheel"), mousebind_wheel_label(b.get()).c_str(), 'w');
