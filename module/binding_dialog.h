@@ -132,11 +132,12 @@ private:
 };
 
 // Sorts `list` by `compare` (negative, zero or positive) over the keys that
-// `key_of` makes, once per record, into one contiguous array with the
-// records' indexes, so the sort does not chase pointers. Records whose keys
-// compare equal keep their order.
+// `key_of` makes, once per copy, in one contiguous array with the copies'
+// indexes, so the sort does not chase pointers; the copies then move into
+// their places side by side. Copies whose keys compare equal keep their
+// order. `follow`, when given, is an index that moves with its copy.
 template <typename Record, typename KeyOf, typename Compare>
-void sort_records(std::vector<RecordPtr<Record>>& list, KeyOf key_of, Compare compare)
+void sort_records(std::vector<WorkingCopy<Record>>& list, KeyOf key_of, Compare compare, size_t* follow = nullptr)
 {
     using Key = decltype(key_of(*list.front()));
     std::vector<std::pair<Key, size_t>> keys;
@@ -145,10 +146,14 @@ void sort_records(std::vector<RecordPtr<Record>>& list, KeyOf key_of, Compare co
         keys.emplace_back(key_of(*list[i]), i);
     std::stable_sort(keys.begin(), keys.end(),
                      [&compare](const auto& a, const auto& b) { return compare(a.first, b.first) < 0; });
-    std::vector<RecordPtr<Record>> sorted;
+    const size_t followed = follow ? *follow : list.size();
+    std::vector<WorkingCopy<Record>> sorted;
     sorted.reserve(list.size());
-    for (const auto& k : keys)
-        sorted.push_back(std::move(list[k.second]));
+    for (const auto& [key, index] : keys) {
+        if (index == followed)
+            *follow = sorted.size();
+        sorted.push_back(std::move(list[index]));
+    }
     list.swap(sorted);
 }
 

@@ -33,52 +33,11 @@ void release_strings(acpi_binding* r)
     r->action = r->params = nullptr;
 }
 
-namespace {
-
-// A new record with the fields of `src` and new references to its action
-// and parameters (a key binding's key is the caller's to set).
-template <typename Record>
-RecordPtr<Record> copy_fields(const Record& src)
+void take_strings(key_binding& r)
 {
-    RecordPtr<Record> b = new_record<Record>();
-    if (b) {
-        *b = src;
-        b->action = zd_stringshare_ref(src.action);
-        b->params = zd_stringshare_ref(src.params);
-    }
-    return b;
-}
-
-// A new reference to a string when it is present and not empty, none
-// otherwise.
-const char* ref_if_text(const char* shared)
-{
-    return blank(shared) ? nullptr : zd_stringshare_ref(shared);
-}
-
-}  // namespace
-
-RecordPtr<key_binding> working_copy(const key_binding& src)
-{
-    RecordPtr<key_binding> b = copy_fields(src);
-    if (b)
-        b->key = zd_stringshare_add(src.key);
-    return b;
-}
-
-RecordPtr<mouse_binding> working_copy(const mouse_binding& src)
-{
-    return copy_fields(src);
-}
-
-RecordPtr<wheel_binding> working_copy(const wheel_binding& src)
-{
-    return copy_fields(src);
-}
-
-RecordPtr<acpi_binding> working_copy(const acpi_binding& src)
-{
-    return copy_fields(src);
+    r.key = zd_stringshare_add(r.key);
+    r.action = zd_stringshare_ref(r.action);
+    r.params = zd_stringshare_ref(r.params);
 }
 
 RecordPtr<key_binding> config_copy(const key_binding& b)
@@ -87,12 +46,10 @@ RecordPtr<key_binding> config_copy(const key_binding& b)
         return nullptr;
     RecordPtr<key_binding> copy = new_record<key_binding>();
     if (copy) {
-        copy->context = b.context;
-        copy->modifiers = b.modifiers;
-        copy->any_mod = b.any_mod;
+        *copy = b;
         copy->key = zd_stringshare_add(b.key);
-        copy->action = ref_if_text(b.action);
-        copy->params = ref_if_text(b.params);
+        copy->action = blank(b.action) ? nullptr : zd_stringshare_ref(b.action);
+        copy->params = blank(b.params) ? nullptr : zd_stringshare_ref(b.params);
     }
     return copy;
 }

@@ -1,12 +1,15 @@
-// Owning the shell's binding records: they are calloc'ed C records whose
-// strings are shared-string references, freed with their strings. A
-// dialog copies the configuration's records into working copies and, on
-// apply, hands copies back to the configuration and the live bindings.
+// The shell's binding records and the dialogs' working copies of them.
+// The configuration's records are calloc'ed C records whose strings are
+// shared-string references, freed with their strings. A dialog keeps its
+// working copies by value, side by side, each holding its own references;
+// on apply it hands new records back to the configuration and the live
+// bindings.
 #pragma once
 
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "zandle.h"
@@ -29,6 +32,7 @@ struct RecordFree {
     }
 };
 
+// A record of the configuration's kind.
 template <typename Record>
 using RecordPtr = std::unique_ptr<Record, RecordFree>;
 
@@ -38,20 +42,47 @@ RecordPtr<Record> new_record()
     return RecordPtr<Record>(static_cast<Record*>(std::calloc(1, sizeof(Record))));
 }
 
+// A dialog's working copy: a record kept by value, zero-filled when made,
+// whose string references go with it.
+template <typename Record>
+class WorkingCopy {
+public:
+    WorkingCopy() = default;
+    WorkingCopy(WorkingCopy&& o) noexcept : r_(std::exchange(o.r_, Record{})) {}
+    WorkingCopy& operator=(WorkingCopy&& o) noexcept
+    {
+        std::swap(r_, o.r_);  // what this held goes with `o`
+        return *this;
+    }
+    ~WorkingCopy() { release_strings(&r_); }
+    Record* get() { return &r_; }
+    const Record* get() const { return &r_; }
+    Record* operator->() { return &r_; }
+    const Record* operator->() const { return &r_; }
+    Record& operator*() { return r_; }
+    const Record& operator*() const { return r_; }
+
+private:
+    Record r_{};
+};
+
 // The position of `b` in `list`; the list's size when it is not there.
 template <typename Record>
-size_t index_of(const std::vector<RecordPtr<Record>>& list, const Record* b)
+size_t index_of(const std::vector<WorkingCopy<Record>>& list, const Record* b)
 {
-    return std::find_if(list.begin(), list.end(), [b](const RecordPtr<Record>& p) { return p.get() == b; }) -
+    return std::find_if(list.begin(), list.end(), [b](const WorkingCopy<Record>& p) { return p.get() == b; }) -
            list.begin();
 }
 
-// A dialog's working copy of a configuration record: the same fields and
-// its own references to the same strings. None when out of memory.
-RecordPtr<key_binding> working_copy(const key_binding& src);
-RecordPtr<mouse_binding> working_copy(const mouse_binding& src);
-RecordPtr<wheel_binding> working_copy(const wheel_binding& src);
-RecordPtr<acpi_binding> working_copy(const acpi_binding& src);
+// Takes new references to the strings a copied record names (a key
+// binding's key as a pooled copy of its text).
+void take_strings(key_binding& r);
+template <typename Record>
+void take_strings(Record& r)
+{
+    r.action = zd_stringshare_ref(r.action);
+    r.params = zd_stringshare_ref(r.params);
+}
 
 // The copy of a working copy that apply hands to the configuration; none
 // for a binding that is not written (a key binding without a key cannot
@@ -60,7 +91,12 @@ RecordPtr<key_binding> config_copy(const key_binding& b);
 template <typename Record>
 RecordPtr<Record> config_copy(const Record& b)
 {
-    return working_copy(b);
+    RecordPtr<Record> copy = new_record<Record>();
+    if (copy) {
+        *copy = b;
+        take_strings(*copy);
+    }
+    return copy;
 }
 
 // Adds a binding to (bound) or removes it from the shell's live bindings.
@@ -71,26 +107,28 @@ void set_live(const acpi_binding& r, bool bound);
 
 // Appends a working copy of each record of a configuration list, in order.
 template <typename Record>
-void copy_config_list(const zd_list* from, std::vector<RecordPtr<Record>>& to)
+void copy_config_list(const zd_list* from, std::vector<WorkingCopy<Record>>& to)
 {
     for (zd_list_node* n = zd_list_first(from); n; n = n->next)
-        if (n->data)
-            if (RecordPtr<Record> b = working_copy(*static_cast<const Record*>(n->data)))
-                to.push_back(std::move(b));
+        if (n->data) {
+            Record& b = *to.emplace_back();
+            b = *static_cast<const Record*>(n->data);
+            take_strings(b);
+        }
 }
 
 // Apply: empties a configuration list from its head, taking each record
 // out of the live bindings, then appends and binds a copy of each working
 // copy, in order.
 template <typename Record>
-void replace_config_list(zd_list* list, const std::vector<RecordPtr<Record>>& from)
+void replace_config_list(zd_list* list, const std::vector<WorkingCopy<Record>>& from)
 {
     while (zd_list_node* first = zd_list_first(list)) {
         RecordPtr<Record> r(static_cast<Record*>(zd_list_remove(list, first)));
         if (r)
             set_live(*r, false);
     }
-    for (const RecordPtr<Record>& b : from) {
+    for (const WorkingCopy<Record>& b : from) {
         RecordPtr<Record> copy = config_copy(*b);
         if (!copy)
             continue;

@@ -62,13 +62,12 @@ int acpibind_on_acpi_event(void* data, int, void* event)
         return 1;
     auto* ev = static_cast<const zd_event_acpi*>(event);
     acpibind_capture_end();
-    AcpiBindingPtr b = new_record<acpi_binding>();
-    if (b && ev) {
-        b->context = ZD_BINDING_CONTEXT_NONE;
-        b->type = ev->type;
-        b->status = ev->status;
-        b->action = zd_stringshare_add("dim_screen");
-        d->acpi_bindings.push_back(std::move(b));
+    if (ev) {
+        acpi_binding& b = *d->acpi_bindings.emplace_back();
+        b.context = ZD_BINDING_CONTEXT_NONE;
+        b.type = ev->type;
+        b.status = ev->status;
+        b.action = zd_stringshare_add("dim_screen");
     }
     // The rebuilt list has no chosen row; the user chooses the new one to
     // give it another action.

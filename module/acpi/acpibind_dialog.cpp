@@ -61,7 +61,7 @@ void acpibind_delete(void* data, void*)
     for (zd_list_node* n = zd_list_first(config->acpi_bindings); n; n = n->next) {
         auto* r = static_cast<acpi_binding*>(n->data);
         if (r && same_binding(*r, *b)) {
-            AcpiBindingPtr gone(static_cast<acpi_binding*>(zd_list_remove(config->acpi_bindings, n)));
+            RecordPtr<acpi_binding> gone(static_cast<acpi_binding*>(zd_list_remove(config->acpi_bindings, n)));
             zd_config_save_queue();
             break;
         }

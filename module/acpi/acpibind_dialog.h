@@ -10,7 +10,7 @@
 
 namespace zdm {
 
-using AcpiBindingPtr = RecordPtr<acpi_binding>;
+using AcpiBinding = WorkingCopy<acpi_binding>;
 
 // The icon of the dialog and of its capture prompt.
 inline constexpr const char* acpibind_icon = "preferences-system-power-management";
@@ -24,7 +24,7 @@ struct acpibind_dialog_data {
     zd_widget* create_widgets(zd_canvas* canvas);
     int apply();
 
-    std::vector<AcpiBindingPtr> acpi_bindings;  // working copies, in configuration order
+    std::vector<AcpiBinding> acpi_bindings;  // working copies, in configuration order
     zd_widget* binding_list = nullptr;
     zd_widget* action_list = nullptr;
     zd_widget* params_entry = nullptr;

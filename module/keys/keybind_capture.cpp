@@ -38,7 +38,7 @@ void show_binding_row(keybind_dialog_data* d, size_t index)
 size_t find_trigger(keybind_dialog_data* d, unsigned modifiers, const char* key, const key_binding* except)
 {
     size_t i = 0;
-    for (const KeyBindingPtr& b : d->key_bindings) {
+    for (const KeyBinding& b : d->key_bindings) {
         if (b.get() != except && b->modifiers == modifiers && same_text(b->key, key))
             break;
         i++;
@@ -51,17 +51,14 @@ void add_captured(keybind_dialog_data* d, unsigned modifiers, const char* keynam
     size_t at = find_trigger(d, modifiers, keyname, nullptr);
     if (at < d->key_bindings.size())
         return show_binding_row(d, at);
-    KeyBindingPtr b = new_record<key_binding>();
-    if (!b)
-        return;
-    b->context = ZD_BINDING_CONTEXT_ANY;
-    b->modifiers = modifiers;
-    b->key = zd_stringshare_add(keyname);
-    const key_binding* added = b.get();
-    d->key_bindings.push_back(std::move(b));
+    key_binding& b = *d->key_bindings.emplace_back();
+    b.context = ZD_BINDING_CONTEXT_ANY;
+    b.modifiers = modifiers;
+    b.key = zd_stringshare_add(keyname);
     d->current.reset();
     d->rebuild();
-    zd_widget_ilist_selected_set(d->binding_list, d->row_of('k', index_of(d->key_bindings, added)));
+    // No other binding has its trigger: that finds it where the sort put it.
+    zd_widget_ilist_selected_set(d->binding_list, d->row_of('k', find_trigger(d, modifiers, keyname, nullptr)));
     zd_widget_ilist_unselect(d->action_list);
     d->action_value = SharedString("");
     if (d->open_params && !d->open_params->empty()) {

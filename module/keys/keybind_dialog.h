@@ -10,7 +10,7 @@
 
 namespace zdm {
 
-using KeyBindingPtr = RecordPtr<key_binding>;
+using KeyBinding = WorkingCopy<key_binding>;
 
 struct keybind_dialog_data : BindingDialog {
     explicit keybind_dialog_data(zd_config_dialog* cfd);
@@ -25,7 +25,7 @@ struct keybind_dialog_data : BindingDialog {
     // The working copy a "k%d" row value names, or none.
     key_binding* binding(const char* value);
 
-    std::vector<KeyBindingPtr> key_bindings;  // working copies, sorted by every rebuild
+    std::vector<KeyBinding> key_bindings;  // working copies, sorted by every rebuild
     std::optional<std::string> open_params;   // the opener's parameter string
 };
 

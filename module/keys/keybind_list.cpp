@@ -83,7 +83,7 @@ void keybind_dialog_data::rebuild()
     zd_widget_ilist_go(binding_list);
     sort_records(key_bindings, key_order, keybind_compare);
     long previous = -1;  // no modifier set yet
-    for (const KeyBindingPtr& b : key_bindings) {
+    for (const KeyBinding& b : key_bindings) {
         if (static_cast<long>(b->modifiers) != previous) {
             rows.header(keybind_header(b->modifiers).c_str());
             previous = b->modifiers;

@@ -3,6 +3,7 @@
 // the pointer and keyboard grab, and main-loop handlers that wait for one
 // button press or wheel turn (or Escape).
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "mousebind_dialog.h"
@@ -19,46 +20,41 @@ mousebind_dialog_data* data_of(void* data)
     return static_cast<mousebind_dialog_data*>(static_cast<BindingDialog*>(data));
 }
 
-// The binding a press or turn gives, `trigger` setting its new trigger:
-// when adding, a new binding in `list`; when changing, the current binding
-// if it is of the list's kind, or else a new one in `list` that takes over
-// the current binding's context, action and parameters while the current
-// one goes. None when a change has no current binding.
+// The index of the binding a press or turn gives in `list`, `trigger`
+// setting its new trigger: when adding, a new binding; when changing, the
+// current binding if it is of the list's kind, or else a new one that
+// takes over the current binding's context, action and parameters while
+// the current one goes. None when a change has no current binding.
 template <typename Record, typename Other, typename Trigger>
-Record* captured(mousebind_dialog_data* d, std::vector<RecordPtr<Record>>& list, Record* same,
-                 std::vector<RecordPtr<Other>>& others, Other* other, Trigger trigger)
+std::optional<size_t> captured(mousebind_dialog_data* d, std::vector<WorkingCopy<Record>>& list, Record* same,
+                               std::vector<WorkingCopy<Other>>& others, Other* other, Trigger trigger)
 {
     if (same) {
         trigger(*same);
-        return same;
+        return index_of(list, same);
     }
     if (!d->adding && !other)
-        return nullptr;
-    RecordPtr<Record> b = new_record<Record>();
-    if (!b)
-        return nullptr;
-    b->context = ZD_BINDING_CONTEXT_ANY;
-    trigger(*b);
+        return std::nullopt;
+    Record& b = *list.emplace_back();
+    b.context = ZD_BINDING_CONTEXT_ANY;
+    trigger(b);
     if (other) {
-        b->context = other->context;
-        b->action = std::exchange(other->action, nullptr);
-        b->params = std::exchange(other->params, nullptr);
+        b.context = other->context;
+        b.action = std::exchange(other->action, nullptr);
+        b.params = std::exchange(other->params, nullptr);
         others.erase(others.begin() + index_of(others, other));
     }
-    list.push_back(std::move(b));
-    return list.back().get();
+    return list.size() - 1;
 }
 
 // The captured binding becomes current through its row of the rebuilt
 // list. A binding that was added has no action yet, so the action side is
 // emptied.
-template <typename Record>
-void show_captured(mousebind_dialog_data* d, char letter, const std::vector<RecordPtr<Record>>& list,
-                   const Record* b)
+void show_captured(mousebind_dialog_data* d, char letter, size_t index)
 {
-    d->rebuild();
+    d->rebuild_following(letter == 'm' ? &index : nullptr, letter == 'w' ? &index : nullptr);
     d->current.reset();
-    zd_widget_ilist_selected_set(d->binding_list, d->row_of(letter, index_of(list, b)));
+    zd_widget_ilist_selected_set(d->binding_list, d->row_of(letter, index));
     if (d->adding) {
         zd_widget_ilist_unselect(d->action_list);
         d->action_value = SharedString("");
@@ -90,13 +86,13 @@ int mousebind_on_button_down(void* data, int, void* event)
     if (ev->window != d->capture.window())
         return 1;
     BindingRef was = changed(d);
-    const mouse_binding* b = captured(d, d->mouse_bindings, was.mouse, d->wheel_bindings, was.wheel,
+    std::optional<size_t> b = captured(d, d->mouse_bindings, was.mouse, d->wheel_bindings, was.wheel,
                                       [ev](mouse_binding& r) {
                                           r.modifiers = static_cast<int>(ev->modifiers & modifier_bits);
                                           r.button = static_cast<unsigned char>(ev->buttons);
                                       });
     if (b)
-        show_captured(d, 'm', d->mouse_bindings, b);
+        show_captured(d, 'm', *b);
     d->capture.end();
     return 1;
 }
@@ -108,14 +104,14 @@ int mousebind_on_wheel(void* data, int, void* event)
     if (ev->window != d->capture.window())
         return 1;
     BindingRef was = changed(d);
-    const wheel_binding* b = captured(d, d->wheel_bindings, was.wheel, d->mouse_bindings, was.mouse,
+    std::optional<size_t> b = captured(d, d->wheel_bindings, was.wheel, d->mouse_bindings, was.mouse,
                                       [ev](wheel_binding& r) {
                                           r.direction = ev->direction;
                                           r.z = ev->z;
                                           r.modifiers = static_cast<int>(ev->modifiers & modifier_bits);
                                       });
     if (b)
-        show_captured(d, 'w', d->wheel_bindings, b);
+        show_captured(d, 'w', *b);
     d->capture.end();
     return 1;
 }

@@ -54,27 +54,21 @@ const DefaultWheel default_wheels[] = {
 void mousebind_dialog_data::append_defaults()
 {
     for (const DefaultButton& m : default_buttons) {
-        MouseBindingPtr b = new_record<mouse_binding>();
-        if (!b)
-            continue;
-        b->context = m.context;
-        b->button = m.button;
-        b->modifiers = m.modifiers;
-        b->action = zd_stringshare_add(m.action);
-        b->params = zd_stringshare_add(m.params);
-        mouse_bindings.push_back(std::move(b));
+        mouse_binding& b = *mouse_bindings.emplace_back();
+        b.context = m.context;
+        b.button = m.button;
+        b.modifiers = m.modifiers;
+        b.action = zd_stringshare_add(m.action);
+        b.params = zd_stringshare_add(m.params);
     }
     for (const DefaultWheel& w : default_wheels) {
-        WheelBindingPtr b = new_record<wheel_binding>();
-        if (!b)
-            continue;
-        b->context = w.context;
-        b->direction = w.direction;
-        b->z = w.z;
-        b->modifiers = w.modifiers;
-        b->action = zd_stringshare_add(w.action);
-        b->params = zd_stringshare_add(w.params);
-        wheel_bindings.push_back(std::move(b));
+        wheel_binding& b = *wheel_bindings.emplace_back();
+        b.context = w.context;
+        b.direction = w.direction;
+        b.z = w.z;
+        b.modifiers = w.modifiers;
+        b.action = zd_stringshare_add(w.action);
+        b.params = zd_stringshare_add(w.params);
     }
 }
 

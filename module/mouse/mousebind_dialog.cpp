@@ -77,8 +77,10 @@ BindingFields mousebind_dialog_data::lookup(const char* value)
 void mousebind_dialog_data::erase(const char* value)
 {
     BindingRef b = binding(value);
-    std::erase_if(mouse_bindings, [&](const MouseBindingPtr& p) { return p.get() == b.mouse; });
-    std::erase_if(wheel_bindings, [&](const WheelBindingPtr& p) { return p.get() == b.wheel; });
+    if (b.mouse)
+        mouse_bindings.erase(mouse_bindings.begin() + index_of(mouse_bindings, b.mouse));
+    if (b.wheel)
+        wheel_bindings.erase(wheel_bindings.begin() + index_of(wheel_bindings, b.wheel));
 }
 
 void mousebind_dialog_data::clear_bindings()

@@ -9,8 +9,8 @@
 
 namespace zdm {
 
-using MouseBindingPtr = RecordPtr<mouse_binding>;
-using WheelBindingPtr = RecordPtr<wheel_binding>;
+using MouseBinding = WorkingCopy<mouse_binding>;
+using WheelBinding = WorkingCopy<wheel_binding>;
 
 // The binding an "m%d" or "w%d" row value names: at most one is set.
 struct BindingRef {
@@ -26,7 +26,10 @@ struct mousebind_dialog_data : BindingDialog {
     explicit mousebind_dialog_data(zd_config_dialog* cfd);
 
     BindingFields lookup(const char* value) override;
-    void rebuild() override;
+    void rebuild() override { rebuild_following(nullptr, nullptr); }
+    // Sorts both lists and refills the binding list; an index given into
+    // either list moves with its binding.
+    void rebuild_following(size_t* mouse_index, size_t* wheel_index);
     void erase(const char* value) override;
     void clear_bindings() override;
     // The default mouse and wheel bindings, in their table order.
@@ -37,8 +40,8 @@ struct mousebind_dialog_data : BindingDialog {
     BindingRef binding(const char* value);
 
     // Working copies, each list sorted by every rebuild.
-    std::vector<MouseBindingPtr> mouse_bindings;
-    std::vector<WheelBindingPtr> wheel_bindings;
+    std::vector<MouseBinding> mouse_bindings;
+    std::vector<WheelBinding> wheel_bindings;
     // Any, Border, Menu, Win List, Popup, Zone, Container, Manager, None.
     zd_widget* context_radios[mousebind_context_count] = {};
 };

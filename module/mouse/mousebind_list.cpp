@@ -93,8 +93,14 @@ std::string mousebind_wheel_label(const wheel_binding* b)
     return with_modifiers(name, b->modifiers);
 }
 
-void mousebind_dialog_data::rebuild()
+void mousebind_dialog_data::rebuild_following(size_t* mouse_index, size_t* wheel_index)
 {
+    sort_records(mouse_bindings, [](const mouse_binding& b) { return b; },
+                 [](const mouse_binding& a, const mouse_binding& b) { return mousebind_compare_mouse(&a, &b); },
+                 mouse_index);
+    sort_records(wheel_bindings, [](const wheel_binding& b) { return b; },
+                 [](const wheel_binding& a, const wheel_binding& b) { return mousebind_compare_wheel(&a, &b); },
+                 wheel_index);
     Rows rows(*this);
     // Each row's icon is a new icon object, themed by the button or wheel.
     auto icon = [this](const char* name) {
@@ -102,20 +108,14 @@ void mousebind_dialog_data::rebuild()
         zd_util_icon_theme_set(w, name);
         return w;
     };
-    if (!mouse_bindings.empty()) {
-        sort_records(mouse_bindings, [](const mouse_binding& b) { return b; },
-                     [](const mouse_binding& a, const mouse_binding& b) { return mousebind_compare_mouse(&a, &b); });
+    if (!mouse_bindings.empty())
         rows.header("Mouse Buttons");
-        for (const MouseBindingPtr& b : mouse_bindings)
-            rows.binding(icon(button_icon(b->button)), mousebind_mouse_label(b.get()).c_str(), 'm');
-    }
-    if (!wheel_bindings.empty()) {
-        sort_records(wheel_bindings, [](const wheel_binding& b) { return b; },
-                     [](const wheel_binding& a, const wheel_binding& b) { return mousebind_compare_wheel(&a, &b); });
+    for (const MouseBinding& b : mouse_bindings)
+        rows.binding(icon(button_icon(b->button)), mousebind_mouse_label(b.get()).c_str(), 'm');
+    if (!wheel_bindings.empty())
         rows.header("Mouse Wheels");
-        for (const WheelBindingPtr& b : wheel_bindings)
-            rows.binding(icon("preferences-desktop-mouse-wheel"), mousebind_wheel_label(b.get()).c_str(), 'w');
-    }
+    for (const WheelBinding& b : wheel_bindings)
+        rows.binding(icon("preferences-desktop-mouse-wheel"), mousebind_wheel_label(b.get()).c_str(), 'w');
 }
 
 }  // namespace zdm
