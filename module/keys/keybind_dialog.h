@@ -33,7 +33,5 @@ extern const CapturePrompt keybind_capture;
 
 // "CTRL + ALT + X", "Escape", "<None>"; at most 255 characters.
 std::string keybind_label(const key_binding* b);
-// "Single key", "SHIFT", "CTRL + ALT"...; at most 255 characters.
-std::string keybind_header(unsigned modifiers);
 
 }  // namespace zdm

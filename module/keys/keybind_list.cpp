@@ -50,31 +50,35 @@ int keybind_compare(const KeyOrder& a, const KeyOrder& b)
     return zd_util_strcmp(a.key, b.key);
 }
 
-std::string bounded(std::string s)
+// Cut to what a 256-byte buffer holds.
+void bound(std::string& s)
 {
     if (s.size() > text_limit)
         s.resize(text_limit);
-    return s;
+}
+
+// The label of a binding of `key` whose modifiers read `mods`.
+void label_into(std::string& s, const std::string& mods, const char* key)
+{
+    s = mods;
+    if (!blank(key)) {
+        if (!s.empty())
+            s += " + ";
+        s += static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
+        s += key + 1;
+    }
+    if (s.empty())
+        s = tr("<None>");
+    bound(s);
 }
 
 }  // namespace
 
 std::string keybind_label(const key_binding* b)
 {
-    std::string s = modifier_text(b->modifiers, modifier_names, true);
-    if (!blank(b->key)) {
-        if (!s.empty())
-            s += " + ";
-        s += static_cast<char>(std::toupper(static_cast<unsigned char>(b->key[0])));
-        s += b->key + 1;
-    }
-    return bounded(s.empty() ? tr("<None>") : s);
-}
-
-std::string keybind_header(unsigned modifiers)
-{
-    std::string s = modifier_text(modifiers, modifier_names, true);
-    return bounded(s.empty() ? tr("Single key") : s);
+    std::string s;
+    label_into(s, modifier_text(b->modifiers, modifier_names, true), b->key);
+    return s;
 }
 
 void keybind_dialog_data::rebuild()
@@ -82,13 +86,20 @@ void keybind_dialog_data::rebuild()
     Rows rows(*this);
     zd_widget_ilist_go(binding_list);
     sort_records(key_bindings, key_order, keybind_compare);
+    // The bindings come grouped by their modifier sets: each group's header
+    // and modifier text are made once.
     long previous = -1;  // no modifier set yet
+    std::string mods, text;
     for (const KeyBinding& b : key_bindings) {
         if (static_cast<long>(b->modifiers) != previous) {
-            rows.header(keybind_header(b->modifiers).c_str());
             previous = b->modifiers;
+            mods = modifier_text(b->modifiers, modifier_names, true);
+            text = mods.empty() ? tr("Single key") : mods;
+            bound(text);
+            rows.header(text.c_str());
         }
-        rows.binding(nullptr, keybind_label(b.get()).c_str(), 'k');
+        label_into(text, mods, b->key);
+        rows.binding(nullptr, text.c_str(), 'k');
     }
 }
 

@@ -51,7 +51,7 @@ extern const CapturePrompt mousebind_capture;
 int mousebind_compare_mouse(const mouse_binding* a, const mouse_binding* b);
 int mousebind_compare_wheel(const wheel_binding* a, const wheel_binding* b);
 // "SHIFT + CTRL + ALT + WIN" for the set bits, "" for none.
-std::string mousebind_modifiers_text(int modifiers);
+const std::string& mousebind_modifiers_text(int modifiers);
 // "Left Button + ALT", "Extra Wheel (1) Down", " + CTRL" (button 4).
 std::string mousebind_mouse_label(const mouse_binding* b);
 std::string mousebind_wheel_label(const wheel_binding* b);

@@ -1,6 +1,6 @@
 // Order, labels and icons of the mouse binding list: mouse buttons first,
 // then wheels, each under its own header.
-#include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "mousebind_dialog.h"
@@ -14,7 +14,7 @@ constexpr size_t label_size = 1024;
 
 std::string with_modifiers(const char* name, int modifiers)
 {
-    std::string mods = mousebind_modifiers_text(modifiers);
+    const std::string& mods = mousebind_modifiers_text(modifiers);
     char label[label_size];
     if (mods.empty())
         std::snprintf(label, sizeof label, "%s", name);
@@ -58,15 +58,22 @@ int mousebind_compare_wheel(const wheel_binding* a, const wheel_binding* b)
     return 0;
 }
 
-std::string mousebind_modifiers_text(int modifiers)
+const std::string& mousebind_modifiers_text(int modifiers)
 {
-    static const ModifierName names[4] = {
-        {ZD_BINDING_MODIFIER_SHIFT, "SHIFT"},
-        {ZD_BINDING_MODIFIER_CTRL, "CTRL"},
-        {ZD_BINDING_MODIFIER_ALT, "ALT"},
-        {ZD_BINDING_MODIFIER_WIN, "WIN"},
-    };
-    return modifier_text(static_cast<unsigned>(modifiers), names, false);
+    // Untranslated: the sixteen texts are made once.
+    static const auto texts = [] {
+        static const ModifierName names[4] = {
+            {ZD_BINDING_MODIFIER_SHIFT, "SHIFT"},
+            {ZD_BINDING_MODIFIER_CTRL, "CTRL"},
+            {ZD_BINDING_MODIFIER_ALT, "ALT"},
+            {ZD_BINDING_MODIFIER_WIN, "WIN"},
+        };
+        std::array<std::string, 16> t;
+        for (unsigned m = 0; m < t.size(); m++)
+            t[m] = modifier_text(m, names, false);
+        return t;
+    }();
+    return texts[static_cast<unsigned>(modifiers) & 15];
 }
 
 std::string mousebind_mouse_label(const mouse_binding* b)
