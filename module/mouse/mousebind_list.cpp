@@ -14,12 +14,12 @@ constexpr size_t label_size = 1024;
 
 std::string with_modifiers(const char* name, int modifiers)
 {
+    std::string label = name;
     const std::string& mods = mousebind_modifiers_text(modifiers);
-    char label[label_size];
-    if (mods.empty())
-        std::snprintf(label, sizeof label, "%s", name);
-    else
-        std::snprintf(label, sizeof label, "%s + %s", name, mods.c_str());
+    if (!mods.empty())
+        label.append(" + ").append(mods);
+    if (label.size() >= label_size)
+        label.resize(label_size - 1);
     return label;
 }
 
