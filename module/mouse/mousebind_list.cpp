@@ -1,7 +1,6 @@
 // Order, labels and icons of the mouse binding list: mouse buttons first,
 // then wheels, each under its own header.
 #include <array>
-#include <cstdio>
 
 #include "mousebind_dialog.h"
 
@@ -12,9 +11,8 @@ namespace {
 // Labels are cut to what a 1024-byte buffer holds.
 constexpr size_t label_size = 1024;
 
-std::string with_modifiers(const char* name, int modifiers)
+std::string with_modifiers(std::string label, int modifiers)
 {
-    std::string label = name;
     const std::string& mods = mousebind_modifiers_text(modifiers);
     if (!mods.empty())
         label.append(" + ").append(mods);
@@ -78,26 +76,19 @@ const std::string& mousebind_modifiers_text(int modifiers)
 
 std::string mousebind_mouse_label(const mouse_binding* b)
 {
-    char name[label_size];
-    switch (b->button) {
-    case 1: std::snprintf(name, sizeof name, "Left Button"); break;
-    case 2: std::snprintf(name, sizeof name, "Middle Button"); break;
-    case 3: std::snprintf(name, sizeof name, "Right Button"); break;
-    case 4: case 5: case 6: case 7: name[0] = '\0'; break;
-    default: std::snprintf(name, sizeof name, "Extra Button (%d)", b->button); break;
-    }
+    static const char* const named[] = {"Left Button", "Middle Button", "Right Button"};
+    std::string name;
+    if (b->button >= 1 && b->button <= 3)
+        name = named[b->button - 1];
+    else if (b->button < 4 || b->button > 7)  // 4 to 7 have no name
+        name = "Extra Button (" + std::to_string(b->button) + ")";
     return with_modifiers(name, b->modifiers);
 }
 
 std::string mousebind_wheel_label(const wheel_binding* b)
 {
-    char name[label_size];
-    const char* way = b->z < 0 ? "Down" : "Up";
-    if (b->direction == 0)
-        std::snprintf(name, sizeof name, "Mouse Wheel %s", way);
-    else
-        std::snprintf(name, sizeof name, "Extra Wheel (%d) %s", b->direction, way);
-    return with_modifiers(name, b->modifiers);
+    std::string name = b->direction == 0 ? "Mouse Wheel" : "Extra Wheel (" + std::to_string(b->direction) + ")";
+    return with_modifiers(name + (b->z < 0 ? " Down" : " Up"), b->modifiers);
 }
 
 void mousebind_dialog_data::rebuild_following(size_t* mouse_index, size_t* wheel_index)
