@@ -31,10 +31,10 @@ std::string modifier_text(unsigned modifiers)
         unsigned bit;
         const char* name;
     } names[] = {
-        {ZD_BINDING_MODIFIER_CTRL, "CTRL"},
-        {ZD_BINDING_MODIFIER_ALT, "ALT"},
-        {ZD_BINDING_MODIFIER_SHIFT, "SHIFT"},
-        {ZD_BINDING_MODIFIER_WIN, "WIN"},
+        {ZD_BINDING_MODIFIER_CTRL, N_("CTRL")},
+        {ZD_BINDING_MODIFIER_ALT, N_("ALT")},
+        {ZD_BINDING_MODIFIER_SHIFT, N_("SHIFT")},
+        {ZD_BINDING_MODIFIER_WIN, N_("WIN")},
     };
     std::string s;
     for (const auto& n : names) {
