@@ -18,10 +18,10 @@ constexpr size_t text_limit = 255;
 
 // The set modifiers, always in the order CTRL, ALT, SHIFT, WIN.
 const ModifierName modifier_names[4] = {
-    {ZD_BINDING_MODIFIER_CTRL, "CTRL"},
-    {ZD_BINDING_MODIFIER_ALT, "ALT"},
-    {ZD_BINDING_MODIFIER_SHIFT, "SHIFT"},
-    {ZD_BINDING_MODIFIER_WIN, "WIN"},
+    {ZD_BINDING_MODIFIER_CTRL, N_("CTRL")},
+    {ZD_BINDING_MODIFIER_ALT, N_("ALT")},
+    {ZD_BINDING_MODIFIER_SHIFT, N_("SHIFT")},
+    {ZD_BINDING_MODIFIER_WIN, N_("WIN")},
 };
 
 // What a binding sorts by, taken once per rebuild.

@@ -34,15 +34,15 @@ struct ContextRadio {
 // In the order of mousebind_dialog_data::context_radios; "Any" first, so
 // it is the one chosen when nothing else matches.
 const ContextRadio radio_table[mousebind_context_count] = {
-    {"Any", ZD_BINDING_CONTEXT_ANY, 0, 0},
-    {"Border", ZD_BINDING_CONTEXT_BORDER, 0, 1},
-    {"Menu", ZD_BINDING_CONTEXT_MENU, 0, 2},
-    {"Win List", ZD_BINDING_CONTEXT_WINLIST, 1, 0},
-    {"Popup", ZD_BINDING_CONTEXT_POPUP, 1, 1},
-    {"Zone", ZD_BINDING_CONTEXT_ZONE, 1, 2},
-    {"Container", ZD_BINDING_CONTEXT_CONTAINER, 2, 0},
-    {"Manager", ZD_BINDING_CONTEXT_MANAGER, 2, 1},
-    {"None", ZD_BINDING_CONTEXT_NONE, 2, 2},
+    {N_("Any"), ZD_BINDING_CONTEXT_ANY, 0, 0},
+    {N_("Border"), ZD_BINDING_CONTEXT_BORDER, 0, 1},
+    {N_("Menu"), ZD_BINDING_CONTEXT_MENU, 0, 2},
+    {N_("Win List"), ZD_BINDING_CONTEXT_WINLIST, 1, 0},
+    {N_("Popup"), ZD_BINDING_CONTEXT_POPUP, 1, 1},
+    {N_("Zone"), ZD_BINDING_CONTEXT_ZONE, 1, 2},
+    {N_("Container"), ZD_BINDING_CONTEXT_CONTAINER, 2, 0},
+    {N_("Manager"), ZD_BINDING_CONTEXT_MANAGER, 2, 1},
+    {N_("None"), ZD_BINDING_CONTEXT_NONE, 2, 2},
 };
 
 }  // namespace
