@@ -28,7 +28,16 @@ void error(const std::string& line)
 
 std::string show(const char* s)
 {
-    return s ? "\"" + std::string(s) + "\"" : "none";
+    if (!s)
+        return "none";
+    // Appended piece by piece: a quote joined to a temporary string with
+    // operator+ makes GCC 12 at -O3 report a false overlap (-Wrestrict).
+    std::string quoted;
+    quoted.reserve(std::strlen(s) + 2);
+    quoted += '"';
+    quoted += s;
+    quoted += '"';
+    return quoted;
 }
 
 void reset()

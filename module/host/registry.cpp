@@ -24,7 +24,12 @@ zd_config_dialog* open_item(const std::string& path, const char* params)
     const RegistryEntry* e = registry_find(path);
     if (!e || e->category || !e->opener)
         return nullptr;
-    call("open " + path + (params ? " " + show(params) : std::string()));
+    std::string line = "open " + path;
+    if (params) {
+        line += ' ';
+        line += show(params);
+    }
+    call(line);
     return e->opener(&state().container, params);
 }
 
