@@ -16,9 +16,20 @@ State& state()
     return *st;
 }
 
-void call(const std::string& line)
+const std::vector<std::string>& CallLog::lines() const
 {
-    state().calls.push_back(line);
+    for (size_t i = lines_.size(); i < ends_.size(); i++) {
+        const size_t begin = i ? ends_[i - 1] : 0;
+        lines_.emplace_back(text_, begin, ends_[i] - begin);
+    }
+    return lines_;
+}
+
+void CallLog::clear()
+{
+    text_.clear();
+    ends_.clear();
+    lines_.clear();
 }
 
 void error(const std::string& line)
@@ -86,7 +97,7 @@ void reset()
 
 const std::vector<std::string>& calls()
 {
-    return state().calls;
+    return state().calls.lines();
 }
 
 void clear_calls()
