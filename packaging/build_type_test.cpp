@@ -14,13 +14,16 @@ namespace {
 using delivery::TempDir;
 
 // Configures the source tree into `dir` with the extra arguments, as this
-// tree was configured (same generator), without tests or benchmarks.
+// tree was configured (same generator and toolchain), without tests or
+// benchmarks.
 ::testing::AssertionResult configure(const std::string& dir, const std::vector<std::string>& args)
 {
     tk::SpawnOptions o;
     o.path = DELIVERY_CMAKE_COMMAND;
     o.argv = {"cmake", "-S", DELIVERY_SOURCE_DIR, "-B", dir, "-G", DELIVERY_CMAKE_GENERATOR,
               "-DBUILD_TESTING=OFF", "-DBUILD_BENCHMARKS=OFF"};
+    if (*DELIVERY_TOOLCHAIN_FILE)
+        o.argv.push_back("-DCMAKE_TOOLCHAIN_FILE=" DELIVERY_TOOLCHAIN_FILE);
     o.argv.insert(o.argv.end(), args.begin(), args.end());
     tk::RunResult r = tk::run(o, "", 180000);
     if (!r.status.exited || r.status.code != 0)
