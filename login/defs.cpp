@@ -8,6 +8,7 @@
 
 #include "i18n.h"
 #include "log.h"
+#include "log_text.h"
 #include "lookup.h"
 
 namespace {
@@ -109,12 +110,12 @@ void load_login_defs()
 {
     std::FILE* file = std::fopen(login_defs_path, "r");
     if (file == nullptr) {
-        login_log(LOG_CRIT, "cannot open login definitions %s [%s]", login_defs_path, std::strerror(errno));
+        login_log(LOG_CRIT, "cannot open login definitions %s [%s]", login_defs_path, log_strerror(errno));
         std::exit(1);
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> owner(file, std::fclose);
     if (!read_login_defs(file)) {
-        login_log(LOG_CRIT, "cannot read login definitions %s [%s]", login_defs_path, std::strerror(errno));
+        login_log(LOG_CRIT, "cannot read login definitions %s [%s]", login_defs_path, log_strerror(errno));
         std::exit(1);
     }
 }

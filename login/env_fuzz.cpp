@@ -7,7 +7,8 @@
 // Checked beyond memory safety: the scrubbed environment keeps no protected
 // name and no locale name with a "/", and invents or reorders nothing; the
 // session environment holds one entry per name; command-line arguments never
-// set or change a protected name.
+// set or change a protected name, nor one the C library keeps from
+// set-user-ID programs.
 #include <unistd.h>
 
 #include <cstdint>
@@ -30,6 +31,12 @@ const char* const protected_prefixes[] = {
     "LIBPATH=", "MAIL=",  "NLSPATH=", "PATH=", "SHELL=", "SHLIB_PATH=",
 };
 const char* const locale_prefixes[] = {"LANG=", "LANGUAGE=", "LC_"};
+// Names the C library keeps from set-user-ID programs: the command line may
+// not set them either.
+const char* const secure_mode_prefixes[] = {
+    "GCONV_PATH=", "GETCONF_DIR=", "GLIBC_TUNABLES=",   "HOSTALIASES=", "LOCALDOMAIN=", "LOCPATH=",
+    "MALLOC_",     "NIS_PATH=",    "RESOLV_HOST_CONF=", "RES_OPTIONS=", "TMPDIR=",      "TZDIR=",
+};
 
 template <size_t N>
 bool starts_with_any(const std::string& entry, const char* const (&prefixes)[N])
@@ -44,6 +51,16 @@ bool may_not_come_from_outside(const std::string& entry)
 {
     return starts_with_any(entry, protected_prefixes) ||
            (starts_with_any(entry, locale_prefixes) && entry.find('/') != std::string::npos);
+}
+
+bool may_not_come_from_command_line(const std::string& entry)
+{
+    return may_not_come_from_outside(entry) || starts_with_any(entry, secure_mode_prefixes);
+}
+
+bool protected_name(const std::string& entry)
+{
+    return starts_with_any(entry, protected_prefixes) || starts_with_any(entry, secure_mode_prefixes);
 }
 
 std::string name_of(const std::string& entry)
@@ -128,7 +145,7 @@ void check_session(const std::vector<std::string>& additions, std::vector<std::s
             was_there = was_there || b == entry;
         if (was_there)
             continue;
-        if (may_not_come_from_outside(entry))
+        if (may_not_come_from_command_line(entry))
             fail("a command-line argument set", entry);
         bool from_argument = false;
         for (const auto& a : arguments)
@@ -138,7 +155,7 @@ void check_session(const std::vector<std::string>& additions, std::vector<std::s
     }
     // A protected entry set before must survive the arguments unchanged.
     for (const auto& b : before) {
-        if (!starts_with_any(b, protected_prefixes))
+        if (!protected_name(b))
             continue;
         bool kept = false;
         for (const auto& entry : after)

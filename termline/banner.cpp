@@ -114,7 +114,7 @@ void print_escape(int c, system_facts& facts, const termios& settings, const lin
         int users = facts.logged_in_users();
         std::fprintf(out, "%d ", users);
         if (c == 'U')
-            std::fputs(users == 1 ? tr("user") : tr("users"), out);
+            std::fputs(tr_n("user", "users", static_cast<unsigned long>(users)), out);
         break;
     }
     default:
