@@ -49,7 +49,6 @@ void check_key_range(const char* key, long value)
     std::exit(1);
 }
 
-
 // A decimal group ID in 0 to 4294967295, or false.
 bool parse_group_id(const char* text, gid_t& gid)
 {
