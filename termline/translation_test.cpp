@@ -88,8 +88,9 @@ std::vector<struct utmp> users(int n)
 {
     std::vector<struct utmp> records;
     for (int i = 0; i < n; ++i)
-        records.push_back(tk::make_utmp(USER_PROCESS, 7100 + i, "pts/" + std::to_string(10 + i),
-                                        "s" + std::to_string(i), "user" + std::to_string(i)));
+        records.push_back(tk::make_utmp(USER_PROCESS, 7100 + i, std::string("pts/").append(std::to_string(10 + i)),
+                                        std::string("s").append(std::to_string(i)),
+                                        std::string("user").append(std::to_string(i))));
     return records;
 }
 
