@@ -55,6 +55,7 @@ public:
         return *this;
     }
     ~WorkingCopy() { release_strings(&r_); }
+    friend void swap(WorkingCopy& a, WorkingCopy& b) noexcept { std::swap(a.r_, b.r_); }
     Record* get() { return &r_; }
     const Record* get() const { return &r_; }
     Record* operator->() { return &r_; }
