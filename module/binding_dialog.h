@@ -133,9 +133,10 @@ private:
 
 // Sorts `list` by `compare` (negative, zero or positive) over the keys that
 // `key_of` makes, once per copy, in one contiguous array with the copies'
-// indexes, so the sort does not chase pointers; the copies then move into
-// their places side by side. Copies whose keys compare equal keep their
-// order. `follow`, when given, is an index that moves with its copy.
+// indexes, so the sort does not chase pointers; then the copies are put
+// in their places by swapping them along each cycle of the new order.
+// Copies whose keys compare equal keep their order. `follow`, when given,
+// is an index that moves with its copy.
 template <typename Record, typename KeyOf, typename Compare>
 void sort_records(std::vector<WorkingCopy<Record>>& list, KeyOf key_of, Compare compare, size_t* follow = nullptr)
 {
@@ -146,15 +147,22 @@ void sort_records(std::vector<WorkingCopy<Record>>& list, KeyOf key_of, Compare 
         keys.emplace_back(key_of(*list[i]), i);
     std::stable_sort(keys.begin(), keys.end(),
                      [&compare](const auto& a, const auto& b) { return compare(a.first, b.first) < 0; });
-    const size_t followed = follow ? *follow : list.size();
-    std::vector<WorkingCopy<Record>> sorted;
-    sorted.reserve(list.size());
-    for (const auto& [key, index] : keys) {
-        if (index == followed)
-            *follow = sorted.size();
-        sorted.push_back(std::move(list[index]));
+    // keys[i].second is the old index of the copy that goes to i.
+    for (size_t i = 0; follow && i < keys.size(); i++)
+        if (keys[i].second == *follow) {
+            *follow = i;
+            follow = nullptr;
+        }
+    for (size_t i = 0; i < keys.size(); i++) {
+        size_t j = i;
+        while (keys[j].second != i) {
+            size_t from = keys[j].second;
+            swap(list[j], list[from]);
+            keys[j].second = j;
+            j = from;
+        }
+        keys[j].second = j;
     }
-    list.swap(sorted);
 }
 
 // The display names of the modifier bits set in `modifiers`, in the order

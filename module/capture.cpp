@@ -25,8 +25,9 @@ void Capture::start(zd_config_dialog* owner, void* data)
     zd_x_window_show(window_);
     zd_grabinput_get(window_, 0, window_);
 
-    for (auto* h = spec_.handlers; h->func; h++)
-        handlers_.push_back(zd_event_handler_add(h->type, h->func, h->with_data ? data : nullptr));
+    for (auto* handler = spec_.handlers; handler->func; handler++)
+        handlers_.push_back(
+            zd_event_handler_add(handler->type, handler->func, handler->with_data ? data : nullptr));
     if (spec_.freezes_hardware_events)
         zd_acpi_events_freeze();
 

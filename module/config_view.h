@@ -31,7 +31,7 @@ zd_config_dialog* open_config_dialog(zd_container* container, const DialogIdenti
     view.flags = id.view_flags;
     // The configuration dialog owns the data from create_data to free_data.
     view.create_data = [](zd_config_dialog* cfd) -> void* { return std::make_unique<Dialog>(cfd).release(); };
-    view.free_data = [](zd_config_dialog*, void* data) { std::unique_ptr<Dialog>(static_cast<Dialog*>(data)); };
+    view.free_data = [](zd_config_dialog*, void* data) { std::unique_ptr<Dialog> gone(static_cast<Dialog*>(data)); };
     view.apply = [](zd_config_dialog*, void* data) { return static_cast<Dialog*>(data)->apply(); };
     view.create_widgets = [](zd_config_dialog*, zd_canvas* canvas, void* data) {
         return static_cast<Dialog*>(data)->create_widgets(canvas);

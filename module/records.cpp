@@ -4,33 +4,40 @@
 
 namespace zdm {
 
+namespace {
+
+void release(const char*& s)
+{
+    if (s)
+        zd_stringshare_del(s);
+    s = nullptr;
+}
+
+}  // namespace
+
 void release_strings(key_binding* r)
 {
-    zd_stringshare_del(r->key);
-    zd_stringshare_del(r->action);
-    zd_stringshare_del(r->params);
-    r->key = r->action = r->params = nullptr;
+    release(r->key);
+    release(r->action);
+    release(r->params);
 }
 
 void release_strings(mouse_binding* r)
 {
-    zd_stringshare_del(r->action);
-    zd_stringshare_del(r->params);
-    r->action = r->params = nullptr;
+    release(r->action);
+    release(r->params);
 }
 
 void release_strings(wheel_binding* r)
 {
-    zd_stringshare_del(r->action);
-    zd_stringshare_del(r->params);
-    r->action = r->params = nullptr;
+    release(r->action);
+    release(r->params);
 }
 
 void release_strings(acpi_binding* r)
 {
-    zd_stringshare_del(r->action);
-    zd_stringshare_del(r->params);
-    r->action = r->params = nullptr;
+    release(r->action);
+    release(r->params);
 }
 
 void take_strings(key_binding& r)

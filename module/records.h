@@ -55,6 +55,7 @@ public:
         return *this;
     }
     ~WorkingCopy() { release_strings(&r_); }
+    friend void swap(WorkingCopy& a, WorkingCopy& b) noexcept { std::swap(a.r_, b.r_); }
     Record* get() { return &r_; }
     const Record* get() const { return &r_; }
     Record* operator->() { return &r_; }
@@ -109,6 +110,7 @@ void set_live(const acpi_binding& r, bool bound);
 template <typename Record>
 void copy_config_list(const zd_list* from, std::vector<WorkingCopy<Record>>& to)
 {
+    to.reserve(to.size() + zd_list_count(from));
     for (zd_list_node* n = zd_list_first(from); n; n = n->next)
         if (n->data) {
             Record& b = *to.emplace_back();

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <bit>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 #include "keybind_dialog.h"
@@ -24,29 +25,25 @@ const ModifierName modifier_names[4] = {
     {ZD_BINDING_MODIFIER_WIN, N_("WIN")},
 };
 
-// What a binding sorts by, taken once per rebuild.
+// What a binding sorts by, taken once per rebuild: fewer modifiers first,
+// then the smaller modifier set, then the shorter key (`rank` holds the
+// three, in that order of weight), then the shell's comparison of the keys.
 struct KeyOrder {
-    int bits;  // how many of the four modifiers are set
-    unsigned modifiers;
-    size_t length;
+    uint64_t rank;
     const char* key;
 };
 
 KeyOrder key_order(const key_binding& b)
 {
-    return {std::popcount(b.modifiers & modifier_bits), b.modifiers, b.key ? std::strlen(b.key) : 0, b.key};
+    uint64_t bits = std::popcount(b.modifiers & modifier_bits);
+    uint64_t length = std::min<uint64_t>(b.key ? std::strlen(b.key) : 0, 0xfffffff);
+    return {bits << 60 | uint64_t{b.modifiers} << 28 | length, b.key};
 }
 
-// Fewer modifiers first, then the smaller modifier set, then the shorter
-// key, then the shell's comparison of the keys.
 int keybind_compare(const KeyOrder& a, const KeyOrder& b)
 {
-    if (a.bits != b.bits)
-        return a.bits < b.bits ? -1 : 1;
-    if (a.modifiers != b.modifiers)
-        return a.modifiers < b.modifiers ? -1 : 1;
-    if (a.length != b.length)
-        return a.length < b.length ? -1 : 1;
+    if (a.rank != b.rank)
+        return a.rank < b.rank ? -1 : 1;
     return zd_util_strcmp(a.key, b.key);
 }
 

@@ -48,8 +48,6 @@ struct mousebind_dialog_data : BindingDialog {
 
 extern const CapturePrompt mousebind_capture;
 
-int mousebind_compare_mouse(const mouse_binding* a, const mouse_binding* b);
-int mousebind_compare_wheel(const wheel_binding* a, const wheel_binding* b);
 // "SHIFT + CTRL + ALT + WIN" for the set bits, "" for none.
 const std::string& mousebind_modifiers_text(int modifiers);
 // "Left Button + ALT", "Extra Wheel (1) Down", " + CTRL" (button 4).

@@ -31,30 +31,39 @@ const char* button_icon(unsigned char button)
     }
 }
 
-}  // namespace
+// What the bindings sort by, taken once per rebuild.
+struct MouseOrder {
+    unsigned char button;
+    int modifiers;
+};
+struct WheelOrder {
+    int direction, z, modifiers;
+};
 
-int mousebind_compare_mouse(const mouse_binding* a, const mouse_binding* b)
+int mousebind_compare_mouse(const MouseOrder& a, const MouseOrder& b)
 {
-    if (a->button != b->button)
-        return a->button < b->button ? -1 : 1;
-    if (a->modifiers != b->modifiers)
-        return a->modifiers < b->modifiers ? -1 : 1;
+    if (a.button != b.button)
+        return a.button < b.button ? -1 : 1;
+    if (a.modifiers != b.modifiers)
+        return a.modifiers < b.modifiers ? -1 : 1;
     return 0;
 }
 
 // Up before Down for one wheel; a step of 0 is neither and equals both.
-int mousebind_compare_wheel(const wheel_binding* a, const wheel_binding* b)
+int mousebind_compare_wheel(const WheelOrder& a, const WheelOrder& b)
 {
-    if (a->direction != b->direction)
-        return a->direction < b->direction ? -1 : 1;
-    if (a->z == 0 || b->z == 0)
+    if (a.direction != b.direction)
+        return a.direction < b.direction ? -1 : 1;
+    if (a.z == 0 || b.z == 0)
         return 0;
-    if ((a->z > 0) != (b->z > 0))
-        return a->z > 0 ? -1 : 1;
-    if (a->modifiers != b->modifiers)
-        return a->modifiers < b->modifiers ? -1 : 1;
+    if ((a.z > 0) != (b.z > 0))
+        return a.z > 0 ? -1 : 1;
+    if (a.modifiers != b.modifiers)
+        return a.modifiers < b.modifiers ? -1 : 1;
     return 0;
 }
+
+}  // namespace
 
 const std::string& mousebind_modifiers_text(int modifiers)
 {
@@ -93,12 +102,10 @@ std::string mousebind_wheel_label(const wheel_binding* b)
 
 void mousebind_dialog_data::rebuild_following(size_t* mouse_index, size_t* wheel_index)
 {
-    sort_records(mouse_bindings, [](const mouse_binding& b) { return b; },
-                 [](const mouse_binding& a, const mouse_binding& b) { return mousebind_compare_mouse(&a, &b); },
-                 mouse_index);
-    sort_records(wheel_bindings, [](const wheel_binding& b) { return b; },
-                 [](const wheel_binding& a, const wheel_binding& b) { return mousebind_compare_wheel(&a, &b); },
-                 wheel_index);
+    sort_records(mouse_bindings, [](const mouse_binding& b) { return MouseOrder{b.button, b.modifiers}; },
+                 mousebind_compare_mouse, mouse_index);
+    sort_records(wheel_bindings, [](const wheel_binding& b) { return WheelOrder{b.direction, b.z, b.modifiers}; },
+                 mousebind_compare_wheel, wheel_index);
     Rows rows(*this);
     // Each row's icon is a new icon object, themed by the button or wheel.
     auto icon = [this](const char* name) {
