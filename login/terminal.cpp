@@ -49,17 +49,6 @@ void check_key_range(const char* key, long value)
     std::exit(1);
 }
 
-// The speed after the "/" of a handshake terminal type; cuts `term` there.
-uint32_t take_speed(char* term)
-{
-    char* slash = std::strchr(term, '/');
-    if (slash == nullptr)
-        return 9600;
-    *slash = '\0';
-    uint32_t speed = 0;
-    return parse_ulong32(slash + 1, &speed) ? speed : 9600;
-}
-
 // A decimal group ID in 0 to 4294967295, or false.
 bool parse_group_id(const char* text, gid_t& gid)
 {
@@ -75,6 +64,16 @@ bool parse_group_id(const char* text, gid_t& gid)
 }
 
 }  // namespace
+
+speed_t handshake_line_speed(char* term)
+{
+    char* slash = std::strchr(term, '/');
+    if (slash == nullptr)
+        return B9600;
+    *slash = '\0';
+    uint32_t speed = 0;
+    return handshake_speed(parse_ulong32(slash + 1, &speed) ? speed : 9600);
+}
 
 void set_startup_modes()
 {
@@ -120,7 +119,7 @@ bool remote_handshake(const char* host, char* name, size_t name_room, char* term
     read_nul_string(name, name_room);
     read_nul_string(term, term_room);
 
-    const speed_t code = handshake_speed(take_speed(term));
+    const speed_t code = handshake_line_speed(term);
     termios modes{};
     if (::tcgetattr(STDIN_FILENO, &modes) == 0) {
         modes.c_cflag = (modes.c_cflag & ~CBAUD) | code;

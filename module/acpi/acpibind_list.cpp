@@ -13,10 +13,9 @@ namespace zdm {
 const char* acpibind_event_label(int type, int status)
 {
     static const char* const by_type[] = {
-        nullptr,           N_("Ac Adapter"),    N_("Battery"),      N_("Button"),  N_("Fan"),
-        N_("Lid"),         N_("Power Button"),  N_("Processor"),    N_("Sleep Button"), N_("Thermal"),
-        N_("Video"),       N_("Wifi"),          N_("Hibernate"),    N_("Zoom Out"), N_("Zoom In"),
-        N_("Brightness Down"), N_("Brightness Up"), N_("Assist"), N_("S1"),   N_("Vaio"),
+        nullptr, N_("Ac Adapter"), N_("Battery"), N_("Button"), N_("Fan"), N_("Lid"), N_("Power Button"), N_("Processor"),
+        N_("Sleep Button"), N_("Thermal"), N_("Video"), N_("Wifi"), N_("Hibernate"), N_("Zoom Out"), N_("Zoom In"),
+        N_("Brightness Down"), N_("Brightness Up"), N_("Assist"), N_("S1"), N_("Vaio"),
     };
     // The AC adapter and the lid name their state.
     static const char* const ac_adapter[] = {N_("AC Adapter Unplugged"), N_("AC Adapter Plugged")};

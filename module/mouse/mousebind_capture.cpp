@@ -124,7 +124,7 @@ const CapturePrompt mousebind_capture = {
     .title = N_("Mouse Binding Sequence"),
     .icon = "preferences-desktop-mouse",
     .text = N_("Please hold any modifier you want<br>and press any button on your mouse,<br> "
-               "or roll a wheel, to assign mouse binding.<br>Press <hilight>Escape</highlight> to abort."),
+            "or roll a wheel, to assign mouse binding.<br>Press <hilight>Escape</highlight> to abort."),
     .handlers = {{ZD_EVENT_KEY_DOWN, mousebind_on_key_down, true},
                  {ZD_EVENT_MOUSE_BUTTON_DOWN, mousebind_on_button_down, true},
                  {ZD_EVENT_MOUSE_WHEEL, mousebind_on_wheel, true}},
