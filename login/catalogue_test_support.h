@@ -10,10 +10,6 @@
 
 namespace login_test {
 
-// The catalogue file (little-endian, no hash table) holding `texts`
-// (original -> translation) and a header that names UTF-8.
-std::string catalogue_file(const std::map<std::string, std::string>& texts);
-
 // Covers /usr/share/locale with an empty tmpfs (inside the sandbox only)
 // and puts the catalogue of the login program for C.UTF-8 there.
 bool install_catalogue(const std::map<std::string, std::string>& texts);

@@ -5,6 +5,7 @@
 #include "config_view.h"
 #include "frozen_list.h"
 #include "openers.h"
+#include "translate.h"
 
 namespace zdm {
 
@@ -134,6 +135,6 @@ extern "C" __attribute__((visibility("default"))) zd_config_dialog*
 zd_int_config_acpibindings(zd_container* container, const char*)
 {
     // Known to the shell by a class of its own, not by its registry path.
-    static const zdm::DialogIdentity id = {"ACPI Bindings", "advanced/acpi_bindings", zdm::acpibind_icon, 0};
+    static const zdm::DialogIdentity id = {zdm::N_("ACPI Bindings"), "advanced/acpi_bindings", zdm::acpibind_icon, 0};
     return zdm::open_config_dialog<zdm::acpibind_dialog_data>(container, id);
 }
