@@ -96,8 +96,11 @@ TEST(SessionEnv, GrowsWhileItIsTheProcessEnvironment)
     char** saved = environ;
     init_session_env();
     use_session_env();
-    for (int i = 1; i <= 40; ++i)
-        addenv(("V" + std::to_string(i)).c_str(), std::to_string(i).c_str());
+    for (int i = 1; i <= 40; ++i) {
+        std::string name = "V";
+        name += std::to_string(i);
+        addenv(name.c_str(), std::to_string(i).c_str());
+    }
     // The process environment follows the array as it moves.
     const bool follows = environ == session_env_entries();
     const char* last = std::getenv("V40");

@@ -163,7 +163,7 @@ TEST(LoginUtmp, IdFromTheLineWithoutAnEntry)
         auto mine = login_test::utmp_entries_of(r->pid);
         ASSERT_EQ(mine.size(), 1u);
         EXPECT_EQ(tk::field(mine[0].ut_line), pty.line_name());
-        EXPECT_EQ(tk::field(mine[0].ut_id), "/" + pty.line_name().substr(4));
+        EXPECT_EQ(tk::field(mine[0].ut_id), std::string("/").append(pty.line_name(), 4));
         EXPECT_TRUE(p.wait().exited);
 
         // A pty of another devpts instance, detached: a terminal without a name.

@@ -41,15 +41,15 @@ zd_widget* BindingDialog::create_widgets(zd_canvas* c)
     binding_list = zd_widget_ilist_add(canvas, 32, 32, binding_value.slot());
     zd_widget_size_min_set(binding_list, 200, 200);
     zd_widget_table_object_append(frame, binding_list, 0, 0, 2, 1, 1, 1, 1, 1);
-    add_button = button(frame, "Add Binding", look.add_icon,
+    add_button = button(frame, N_("Add Binding"), look.add_icon,
                         [](void* d, void*) { dialog_of(d)->add_or_modify(true); }, 0, 1, 1, false);
-    delete_button = button(frame, "Delete Binding", look.delete_icon,
+    delete_button = button(frame, N_("Delete Binding"), look.delete_icon,
                            [](void* d, void*) { dialog_of(d)->delete_chosen(); }, 1, 1, 1, true);
-    modify_button = button(frame, "Modify Binding", nullptr,
+    modify_button = button(frame, N_("Modify Binding"), nullptr,
                            [](void* d, void*) { dialog_of(d)->add_or_modify(false); }, 0, 2, 1, true);
-    delete_all_button = button(frame, "Delete All", nullptr,
+    delete_all_button = button(frame, N_("Delete All"), nullptr,
                                [](void* d, void*) { dialog_of(d)->delete_all(); }, 1, 2, 1, true);
-    button(frame, "Restore Default Bindings", "zandle",
+    button(frame, N_("Restore Default Bindings"), "zandle",
            [](void* d, void*) { dialog_of(d)->restore_defaults(); }, 0, 3, 2, false);
     zd_widget_list_object_append(box, frame, 1, 1, 0.5);
 

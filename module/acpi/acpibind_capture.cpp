@@ -7,6 +7,7 @@
 
 #include "acpibind_dialog.h"
 #include "capture.h"
+#include "translate.h"
 
 namespace zdm {
 
@@ -14,9 +15,9 @@ namespace {
 
 const CapturePrompt acpi_prompt = {
     .dialog_class = "_acpibind_getbind_dialog",
-    .title = "ACPI Binding",
+    .title = N_("ACPI Binding"),
     .icon = acpibind_icon,
-    .text = "Please trigger the ACPI event you wish to bind to, <br><br>or <hilight>Escape</hilight> to abort.",
+    .text = N_("Please trigger the ACPI event you wish to bind to, <br><br>or <hilight>Escape</hilight> to abort."),
     .handlers = {{ZD_EVENT_KEY_DOWN, acpibind_on_key_down, true}, {ZD_EVENT_ACPI, acpibind_on_acpi_event, true}},
     .whole_screen = false,
     .freezes_hardware_events = true,

@@ -13,13 +13,13 @@ namespace zdm {
 const char* acpibind_event_label(int type, int status)
 {
     static const char* const by_type[] = {
-        nullptr, "Ac Adapter", "Battery", "Button", "Fan", "Lid", "Power Button", "Processor",
-        "Sleep Button", "Thermal", "Video", "Wifi", "Hibernate", "Zoom Out", "Zoom In",
-        "Brightness Down", "Brightness Up", "Assist", "S1", "Vaio",
+        nullptr, N_("Ac Adapter"), N_("Battery"), N_("Button"), N_("Fan"), N_("Lid"), N_("Power Button"), N_("Processor"),
+        N_("Sleep Button"), N_("Thermal"), N_("Video"), N_("Wifi"), N_("Hibernate"), N_("Zoom Out"), N_("Zoom In"),
+        N_("Brightness Down"), N_("Brightness Up"), N_("Assist"), N_("S1"), N_("Vaio"),
     };
     // The AC adapter and the lid name their state.
-    static const char* const ac_adapter[] = {"AC Adapter Unplugged", "AC Adapter Plugged"};
-    static const char* const lid[] = {"Lid Unknown", "Lid Closed", "Lid Opened"};
+    static const char* const ac_adapter[] = {N_("AC Adapter Unplugged"), N_("AC Adapter Plugged")};
+    static const char* const lid[] = {N_("Lid Unknown"), N_("Lid Closed"), N_("Lid Opened")};
     if (type == 1 && status >= 0 && status < 2)
         return tr(ac_adapter[status]);
     if (type == 5 && status >= 0 && status < 3)

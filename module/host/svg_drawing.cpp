@@ -66,6 +66,15 @@ std::string num(int v)
     return std::to_string(v);
 }
 
+// "w3", "prompt1": a prefix and a number, appended (a literal joined to a
+// temporary with operator+ makes GCC 12 at -O3 report a false -Wrestrict).
+std::string numbered(const char* prefix, int v)
+{
+    std::string s = prefix;
+    s += num(v);
+    return s;
+}
+
 // One SVG document built as text, elements opened and closed in order.
 class Svg {
 public:
@@ -205,7 +214,7 @@ public:
         const zd_widget* w = box.widget;
         bool off = w->disabled;
         std::string sfx = off ? "-off" : "";
-        svg.open("g").attr("id", "w" + num(box.index)).attr("data-widget", box.index)
+        svg.open("g").attr("id", numbered("w", box.index)).attr("data-widget", box.index)
             .attr("data-kind", kind_name(w->kind));
         switch (w->kind) {
         case WidgetKind::frametable:
@@ -307,7 +316,7 @@ public:
             const RowBox& rb = box.rows[n];
             bool chosen = static_cast<int>(n) == w->selected;
             const char* state = row.header ? "header" : chosen ? "chosen" : "row";
-            svg.open("g").attr("id", "w" + num(box.index) + "-r" + num(static_cast<int>(n)))
+            svg.open("g").attr("id", numbered("w", box.index).append(numbered("-r", static_cast<int>(n))))
                 .attr("data-kind", "row").attr("data-row", static_cast<int>(n)).attr("data-state", state)
                 .attr("data-label", row.label);
             if (!row.header)
@@ -357,7 +366,7 @@ public:
     void prompt(const PromptInfo& p, const std::vector<TextLine>& lines, const PromptLayout& lay,
                 int number, bool transient)
     {
-        svg.open("g").attr("id", "prompt" + num(number)).attr("data-kind", "prompt")
+        svg.open("g").attr("id", numbered("prompt", number)).attr("data-kind", "prompt")
             .attr("data-class", p.class_name).attr("data-title", p.title).attr("data-icon", p.icon)
             .attr("data-transient-for", transient ? "dialog" : "none");
         svg.end_open();

@@ -6,6 +6,7 @@
 
 #include "actions.h"
 #include "keybind_dialog.h"
+#include "translate.h"
 
 namespace zdm {
 
@@ -134,9 +135,9 @@ int keybind_on_pointer(void*, int, void*)
 
 const CapturePrompt keybind_capture = {
     .dialog_class = "_keybind_getkey_dialog",
-    .title = "Key Binding Sequence",
+    .title = N_("Key Binding Sequence"),
     .icon = "preferences-desktop-keyboard-shortcuts",
-    .text = "Please press key sequence,<br><br>or <hilight>Escape</hilight> to abort.",
+    .text = N_("Please press key sequence,<br><br>or <hilight>Escape</hilight> to abort."),
     .handlers = {{ZD_EVENT_KEY_DOWN, keybind_on_key_down, true},
                  {ZD_EVENT_MOUSE_BUTTON_DOWN, keybind_on_pointer, false},
                  {ZD_EVENT_MOUSE_BUTTON_UP, keybind_on_pointer, false},

@@ -5,13 +5,14 @@
 #include "config_view.h"
 #include "openers.h"
 #include "row_value.h"
+#include "translate.h"
 
 namespace zdm {
 
 namespace {
 
 const BindingDialogLook key_look = {
-    .frame_title = "Key Bindings",
+    .frame_title = N_("Key Bindings"),
     .add_icon = "list-add",
     .delete_icon = "list-remove",
     .action_list_height = 280,
@@ -60,7 +61,7 @@ extern "C" __attribute__((visibility("default"))) zd_config_dialog*
 zd_int_config_keybindings(zd_container* container, const char* params)
 {
     using namespace zdm;
-    static const DialogIdentity id = {"Key Bindings Settings", "keyboard_and_mouse/key_bindings",
+    static const DialogIdentity id = {N_("Key Bindings Settings"), "keyboard_and_mouse/key_bindings",
                                       "preferences-desktop-keyboard-shortcuts", ZD_CONFIG_VIEW_APPLY_ALWAYS};
     zd_config_dialog* cfd = open_config_dialog<keybind_dialog_data>(container, id);
     if (cfd && !blank(params)) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "mousebind_dialog.h"
+#include "translate.h"
 
 namespace zdm {
 
@@ -120,10 +121,10 @@ int mousebind_on_wheel(void* data, int, void* event)
 
 const CapturePrompt mousebind_capture = {
     .dialog_class = "_mousebind_getmouse_dialog",
-    .title = "Mouse Binding Sequence",
+    .title = N_("Mouse Binding Sequence"),
     .icon = "preferences-desktop-mouse",
-    .text = "Please hold any modifier you want<br>and press any button on your mouse,<br> "
-            "or roll a wheel, to assign mouse binding.<br>Press <hilight>Escape</highlight> to abort.",
+    .text = N_("Please hold any modifier you want<br>and press any button on your mouse,<br> "
+            "or roll a wheel, to assign mouse binding.<br>Press <hilight>Escape</highlight> to abort."),
     .handlers = {{ZD_EVENT_KEY_DOWN, mousebind_on_key_down, true},
                  {ZD_EVENT_MOUSE_BUTTON_DOWN, mousebind_on_button_down, true},
                  {ZD_EVENT_MOUSE_WHEEL, mousebind_on_wheel, true}},

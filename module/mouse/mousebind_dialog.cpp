@@ -13,7 +13,7 @@ namespace zdm {
 namespace {
 
 const BindingDialogLook mouse_look = {
-    .frame_title = "Mouse Bindings",
+    .frame_title = N_("Mouse Bindings"),
     .add_icon = nullptr,
     .delete_icon = nullptr,
     .action_list_height = 200,
@@ -131,7 +131,7 @@ void mousebind_dialog_data::context_update()
 extern "C" __attribute__((visibility("default"))) zd_config_dialog*
 zd_int_config_mousebindings(zd_container* container, const char*)
 {
-    static const zdm::DialogIdentity id = {"Mouse Bindings Settings", "keyboard_and_mouse/mouse_bindings",
+    static const zdm::DialogIdentity id = {zdm::N_("Mouse Bindings Settings"), "keyboard_and_mouse/mouse_bindings",
                                            "preferences-desktop-mouse", 0};
     return zdm::open_config_dialog<zdm::mousebind_dialog_data>(container, id);
 }
