@@ -86,11 +86,11 @@ TEST(TermlineInGerman, ErrorReporterAndUsage)
 
 std::vector<struct utmp> users(int n)
 {
+    auto numbered = [](const char* prefix, int i) { return std::string(prefix).append(std::to_string(i)); };
     std::vector<struct utmp> records;
     for (int i = 0; i < n; ++i)
-        records.push_back(tk::make_utmp(USER_PROCESS, 7100 + i, std::string("pts/").append(std::to_string(10 + i)),
-                                        std::string("s").append(std::to_string(i)),
-                                        std::string("user").append(std::to_string(i))));
+        records.push_back(tk::make_utmp(USER_PROCESS, 7100 + i, numbered("pts/", 10 + i), numbered("s", i),
+                                        numbered("user", i)));
     return records;
 }
 

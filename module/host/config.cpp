@@ -1,44 +1,76 @@
 // The shell's configuration (the four binding lists), its live bindings,
 // the managers' and frames' grabs and the save queue.
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 
 #include "state.h"
 
 namespace zdh {
 
+// A live binding's text line: its fields separated by blanks, strings in
+// quotes or "none". Built in one string, as the shell's bindings change by
+// the thousand when a dialog applies.
+class Line {
+public:
+    Line() { text_.reserve(64); }
+    Line& operator<<(long long n)
+    {
+        char digits[24];
+        auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
+        (void)ec;  // 24 digits hold any long long
+        separate();
+        text_.append(digits, end);
+        return *this;
+    }
+    Line& operator<<(const char* s)
+    {
+        separate();
+        if (!s) {
+            text_ += "none";
+            return *this;
+        }
+        text_ += '"';
+        text_ += s;
+        text_ += '"';
+        return *this;
+    }
+    std::string take() { return std::move(text_); }
+
+private:
+    void separate()
+    {
+        if (!text_.empty())
+            text_ += ' ';
+    }
+    std::string text_;
+};
+
 static std::string key_line(int context, const char* key, unsigned modifiers, int any_mod,
                             const char* action, const char* params)
 {
-    return std::to_string(context) + " " + show(key) + " " + std::to_string(modifiers) + " " +
-           std::to_string(any_mod) + " " + show(action) + " " + show(params);
+    return (Line() << context << key << static_cast<long long>(modifiers) << any_mod << action << params).take();
 }
 
 static std::string mouse_line(int context, int button, int modifiers, int any_mod,
                               const char* action, const char* params)
 {
-    return std::to_string(context) + " " + std::to_string(button) + " " +
-           std::to_string(modifiers) + " " + std::to_string(any_mod) + " " + show(action) + " " +
-           show(params);
+    return (Line() << context << button << modifiers << any_mod << action << params).take();
 }
 
 static std::string wheel_line(int context, int direction, int z, int modifiers, int any_mod,
                               const char* action, const char* params)
 {
-    return std::to_string(context) + " " + std::to_string(direction) + " " + std::to_string(z) +
-           " " + std::to_string(modifiers) + " " + std::to_string(any_mod) + " " + show(action) +
-           " " + show(params);
+    return (Line() << context << direction << z << modifiers << any_mod << action << params).take();
 }
 
 static std::string acpi_line(int context, int type, int status, const char* action,
                              const char* params)
 {
-    return std::to_string(context) + " " + std::to_string(type) + " " + std::to_string(status) +
-           " " + show(action) + " " + show(params);
+    return (Line() << context << type << status << action << params).take();
 }
 
-static void live_del(LiveSet& live, const std::string& kind,
-                     const std::string& line)
+static void live_del(LiveSet& live, const char* kind, const std::string& line)
 {
     // Like the shell, deleting a binding it does not have changes nothing.
     auto it = live.find(line);
@@ -47,11 +79,10 @@ static void live_del(LiveSet& live, const std::string& kind,
         live.erase(it);
 }
 
-static void live_add(LiveSet& live, const std::string& kind,
-                     const std::string& line)
+static void live_add(LiveSet& live, const char* kind, std::string line)
 {
     call(kind, "_add ", line);
-    live.insert(line);
+    live.insert(std::move(line));
 }
 
 template <typename Record>

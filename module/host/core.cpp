@@ -131,10 +131,13 @@ const char* zd_stringshare_add(const char* text)
     if (!text)
         return nullptr;
     zdh::State& st = state();
-    auto [it, added] = st.pool.try_emplace(text);
+    const std::string_view key(text);
+    auto it = st.pool.find(key);
+    if (it == st.pool.end()) {
+        it = st.pool.emplace(key, zdh::SharedEntry{}).first;
+        st.pool_by_ptr.emplace(it->first.c_str(), it);
+    }
     const char* pooled = it->first.c_str();
-    if (added)
-        st.pool_by_ptr.emplace(pooled, it);
     it->second.refs++;
     st.pool_refs++;
     return pooled;

@@ -170,8 +170,13 @@ struct State {
     // module loading
     std::unique_ptr<zd_module> module;
     // the shared-string pool: a pooled string is its key's characters
-    // (nodes never move); found by text and by pointer
-    using Pool = std::unordered_map<std::string, SharedEntry>;
+    // (nodes never move); found by text (without making a string of it
+    // first) and by pointer
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    using Pool = std::unordered_map<std::string, SharedEntry, TextHash, std::equal_to<>>;
     Pool pool;
     std::unordered_map<const char*, Pool::iterator> pool_by_ptr;
     long pool_refs = 0;
