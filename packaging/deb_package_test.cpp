@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "device_tree_test_support.h"
+#include "dpkg_root_test_support.h"
 #include "host_tools_test_support.h"
 #include "testkit.h"
 
@@ -60,15 +61,9 @@ TEST(DebPackage, CarriesTheDeviceTreeOwnedByRootWithItsModes)
         GTEST_SKIP() << "dpkg-deb is not installed";
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
-    tk::SpawnOptions o;
-    o.path = DELIVERY_CPACK_COMMAND;
-    o.argv = {"cpack", "--config", DELIVERY_BUILD_DIR "/CPackConfig.cmake", "-B", dir.path()};
-    tk::RunResult built = tk::run(o, "", 240000);
-    std::string deb;
-    for (const auto& item : std::filesystem::directory_iterator(dir.path()))
-        if (item.path().extension() == ".deb")
-            deb = item.path().string();
-    ASSERT_FALSE(deb.empty()) << "cpack: " << tk::describe(built.status) << "\n" << built.out << built.err;
+    std::string error;
+    std::string deb = delivery::build_own_package(dir.path(), error);
+    ASSERT_FALSE(deb.empty()) << error;
 
     EXPECT_EQ(run_dpkg_deb(*dpkg_deb, {"-f", deb, "Package"}), DELIVERY_PACKAGE_NAME "\n");
     EXPECT_NE(run_dpkg_deb(*dpkg_deb, {"-f", deb, "Depends"}).find("libpam-modules"), std::string::npos)
