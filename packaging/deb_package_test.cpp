@@ -3,7 +3,6 @@
 // privileged.
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <map>
 #include <sstream>
 
