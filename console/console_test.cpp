@@ -1,8 +1,19 @@
 // The README's main-job command, run the way a person would, in its
 // non-interactive form: the whole chain on a throw-away device.
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+
+#include "device.h"
 #include "testkit.h"
 
 #ifndef SOURCE_DIR
@@ -39,9 +50,9 @@ TEST(Console, DemoLogsInRunsTheCommandAndLeavesNothing)
     // The account is told before the banner; then banner, prompts, the
     // command's output on the line, the user in utmp on the pty line.
     ASSERT_NE(at("Log in as \"demo\" with the password \""), std::string::npos) << out;
-    ASSERT_NE(at("Console layer demo device device"), std::string::npos) << out;
-    EXPECT_LT(at("password \""), at("Console layer demo device"));
-    EXPECT_NE(at("on line pts/0"), std::string::npos) << out;
+    ASSERT_NE(at("Console layer demo on device ("), std::string::npos) << out;
+    EXPECT_LT(at("password \""), at("Console layer demo on device"));
+    EXPECT_NE(at("), line pts/0"), std::string::npos) << out;
     EXPECT_NE(at("device login: demo"), std::string::npos) << out;
     EXPECT_NE(at("Password: "), std::string::npos) << out;
     EXPECT_NE(at("\r\nchain-42\r\n"), std::string::npos) << out;
@@ -51,6 +62,183 @@ TEST(Console, DemoLogsInRunsTheCommandAndLeavesNothing)
     EXPECT_NE(at("session opened for user demo"), std::string::npos) << out;
     EXPECT_NE(at("session closed for user demo"), std::string::npos) << out;
     EXPECT_NE(::access("/home/demo", F_OK), 0) << "the demo home leaked onto the machine";
+}
+
+// Mount points of the machine whose trees are not walked: kernel and
+// pseudo file systems, and read-only mounts (nothing can be written there).
+std::set<std::string> unwritable_mounts()
+{
+    static const std::set<std::string> pseudo = {
+        "proc",     "sysfs",  "cgroup", "cgroup2",   "devpts",     "securityfs", "debugfs",  "tracefs",
+        "bpf",      "pstore", "mqueue", "configfs",  "fusectl",    "binfmt_misc", "autofs",  "hugetlbfs",
+        "efivarfs", "nsfs",   "rpc_pipefs", "selinuxfs"};
+    std::set<std::string> out = {"/proc", "/sys"};
+    std::ifstream info("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(info, line)) {
+        // id parent major:minor root mount-point options [fields] - type source super-options
+        std::istringstream in(line);
+        std::string id, parent, dev, root, point, options, word, type;
+        in >> id >> parent >> dev >> root >> point >> options;
+        while (in >> word && word != "-") {
+        }
+        in >> type;
+        const bool read_only = ("," + options + ",").find(",ro,") != std::string::npos;
+        if (read_only || pseudo.count(type) != 0)
+            out.insert(point);
+    }
+    return out;
+}
+
+// Every directory of the machine that anybody may write to.
+std::vector<std::string> world_writable_directories()
+{
+    const std::set<std::string> skip = unwritable_mounts();
+    std::vector<std::string> found;
+    std::function<void(const std::string&)> walk = [&](const std::string& dir) {
+        int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        DIR* d = ::fdopendir(fd);
+        if (d == nullptr) {
+            ::close(fd);
+            return;
+        }
+        std::vector<std::string> subdirs;
+        while (dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name == "." || name == "..")
+                continue;
+            struct stat st{};
+            if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
+                continue;
+            const std::string path = (dir == "/" ? "" : dir) + "/" + name;
+            if (skip.count(path) != 0)
+                continue;
+            if ((st.st_mode & S_IWOTH) != 0)
+                found.push_back(path);
+            subdirs.push_back(path);
+        }
+        ::closedir(d);
+        for (const auto& sub : subdirs)
+            walk(sub);
+    };
+    walk("/");
+    return found;
+}
+
+std::string quoted(const std::string& s)
+{
+    std::string out = "'";
+    for (char c : s)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string path_in(const std::string& dir, const std::string& name)
+{
+    return (dir == "/" ? "" : dir) + "/" + name;
+}
+
+std::string probe_name()
+{
+    return "console-probe." + std::to_string(::getpid()) + "." + std::to_string(::time(nullptr));
+}
+
+// Every file `name` in `dirs` that exists on the machine; removes them.
+std::vector<std::string> left_on_machine(const std::vector<std::string>& dirs, const std::string& name)
+{
+    std::vector<std::string> left;
+    for (const auto& d : dirs) {
+        const std::string path = path_in(d, name);
+        struct stat st{};
+        if (::lstat(path.c_str(), &st) == 0) {
+            left.push_back(path);
+            ::unlink(path.c_str());
+        }
+    }
+    return left;
+}
+
+TEST(Console, DemoUserWritesNothingOntoTheMachine)
+{
+    TK_REQUIRE_ROOT();
+    const std::vector<std::string> dirs = world_writable_directories();
+    ASSERT_FALSE(dirs.empty()) << "no world-writable directory found (not even /tmp)";
+    const std::string name = probe_name();
+    // The probes go in batches that keep each typed command line short.
+    std::vector<std::string> batch;
+    auto run_batch = [&] {
+        std::string list;
+        for (const auto& d : batch)
+            list += " " + quoted(d);
+        const std::string command = "for d in" + list + "; do { : > \"$d/" + name +
+                                    "\"; } 2>/dev/null && echo \"wrote $d\"; done; echo probes-done";
+        auto r = run_console({"--demo", "--command", command});
+        ASSERT_TRUE(r.status.exited && r.status.code == 0)
+            << tk::describe(r.status) << "\nout:\n" << r.out << "\nerr:\n" << r.err;
+        EXPECT_NE(r.out.find("\r\nprobes-done\r\n"), std::string::npos) << r.out;
+        for (const auto& d : batch) {
+            if (d == "/tmp" || d == "/var/tmp") {
+                EXPECT_NE(r.out.find("wrote " + d + "\r\n"), std::string::npos)
+                    << d << " is not writable inside the device\n" << r.out;
+            }
+        }
+        batch.clear();
+    };
+    size_t length = 0;
+    for (const auto& d : dirs) {
+        batch.push_back(d);
+        length += d.size() + 3;
+        if (length > 2000) {
+            run_batch();
+            length = 0;
+        }
+    }
+    if (!batch.empty())
+        run_batch();
+    EXPECT_EQ(left_on_machine(dirs, name), std::vector<std::string>{})
+        << "files the demo user wrote inside the device stayed on the machine";
+}
+
+TEST(Console, RootInsideWritesNothingOntoTheMachine)
+{
+    TK_REQUIRE_ROOT();
+    std::vector<std::string> dirs = world_writable_directories();
+    for (const char* d : {"/", "/root", "/etc", "/var", "/var/lib", "/var/cache", "/var/spool", "/usr/local",
+                          "/opt", "/srv", "/var/log", "/run", "/home", BUILD_DIR, BUILD_DIR "/bin",
+                          SOURCE_DIR "/dist"})
+        if (::access(d, F_OK) == 0)
+            dirs.push_back(d);
+    const std::string name = probe_name();
+    // The device's root, built as the console builds it, in a child with
+    // its own mount and UTS namespaces; root there writes everywhere it can.
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string error;
+        if (::unshare(CLONE_NEWNS | CLONE_NEWUTS) != 0 ||
+            !tk::build_private_root(console::device_root({BUILD_DIR "/bin", SOURCE_DIR "/dist"}), error)) {
+            std::fprintf(stderr, "cannot build the device root: %s\n", error.c_str());
+            _exit(2);
+        }
+        int private_writes = 0;
+        for (const auto& d : dirs) {
+            const std::string path = path_in(d, name);
+            int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                ::close(fd);
+                private_writes += d == "/tmp" || d == "/etc" ? 1 : 0;
+            }
+        }
+        // The private /tmp and the /etc overlay still take files inside.
+        _exit(private_writes == 2 ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(left_on_machine(dirs, name), std::vector<std::string>{})
+        << "files root wrote inside the device stayed on the machine";
 }
 
 TEST(Console, RefusesUnknownOptions)

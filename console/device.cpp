@@ -21,7 +21,7 @@ namespace {
 
 // The banner of the line, with the escapes termline expands.
 const char issue_text[] =
-    "Console layer demo device \\n (\\s \\r \\m) on line \\l\n"
+    "Console layer demo on \\n (\\s \\r \\m), line \\l\n"
     "\\d \\t, \\U logged in\n"
     "\n";
 
@@ -70,13 +70,19 @@ std::string random_password(size_t length)
     return out;
 }
 
-bool prepare_device(const Sources& sources, const DemoAccount& account, std::string& error)
+tk::PrivateRootOptions device_root(const Sources& sources)
 {
     tk::PrivateRootOptions root;
     root.hostname = device_hostname;
     root.domainname = "example.net";
     root.keep_reachable = {sources.bin_dir, sources.dist_dir};
-    if (!tk::build_private_root(root, error))
+    root.read_only_machine = true;
+    return root;
+}
+
+bool prepare_device(const Sources& sources, const DemoAccount& account, std::string& error)
+{
+    if (!tk::build_private_root(device_root(sources), error))
         return false;
     // The account's home goes to /home: it must be the private tmpfs.
     struct statfs home{};

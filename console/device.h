@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "private_root.h"
 #include "process.h"
 
 namespace console {
@@ -23,9 +24,13 @@ struct Sources {
 // A password of `length` characters that are easy to read and type.
 std::string random_password(size_t length = 10);
 
-// Builds the private root (this process must be PID 1 of fresh mount, UTS
-// and PID namespaces) and everything the chain needs inside it. On failure
-// returns false with the reason in `error`.
+// The device's private root: /etc an overlay; /run, /var/log, /tmp,
+// /var/tmp, /home and /dev private; the rest of the machine read-only.
+tk::PrivateRootOptions device_root(const Sources& sources);
+
+// Builds the private root (this process must be PID 1 of fresh mount, UTS,
+// IPC and PID namespaces) and everything the chain needs inside it. On
+// failure returns false with the reason in `error`.
 bool prepare_device(const Sources& sources, const DemoAccount& account, std::string& error);
 
 // The host name the device shows in its prompts.

@@ -1,7 +1,8 @@
 // A throw-away device console on the caller's own terminal: private mount,
-// UTS and PID namespaces with a demo account, the built termline on a pty
+// UTS, IPC and PID namespaces with a demo account, the built termline on a pty
 // line joined to this terminal, the built login at /bin/login and a real
-// shell. Everything lives on tmpfs and overlays that vanish with the run.
+// shell. Everything lives on tmpfs and overlays that vanish with the run;
+// the rest of the machine is read-only inside.
 //
 //   console-sandbox            interactive: log in, use the shell, log out
 //   console-sandbox --demo [--command TEXT]
@@ -103,7 +104,8 @@ int run_device(const Options& o, const console::DemoAccount& account)
 int start_device(const Options& o, const console::DemoAccount& account)
 {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::unshare(CLONE_NEWNS | CLONE_NEWUTS | CLONE_NEWPID) != 0) {
+    // IPC too: message queues and shared memory of the device vanish with it.
+    if (::unshare(CLONE_NEWNS | CLONE_NEWUTS | CLONE_NEWIPC | CLONE_NEWPID) != 0) {
         std::fprintf(stderr, "console-sandbox: unshare: %s\r\n", std::strerror(errno));
         return 1;
     }

@@ -1,5 +1,6 @@
 #include "account.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <unistd.h>
 
@@ -12,7 +13,10 @@
 #include "env.h"
 #include "i18n.h"
 #include "log.h"
+#include "log_text.h"
 #include "lookup.h"
+#include "subsystem_root.h"
+#include "unique_fd.h"
 
 int set_group_ids(const passwd& account)
 {
@@ -20,14 +24,14 @@ int set_group_ids(const passwd& account)
         const int error = errno;
         std::perror("setgid");
         login_log(LOG_ERR, "bad group ID `%d' for user `%s': %s\n", static_cast<int>(account.pw_gid),
-                  account.pw_name, std::strerror(error));
+                  account.pw_name, log_strerror(error));
         close_login_log();
         return -1;
     }
     if (::initgroups(account.pw_name, account.pw_gid) != 0) {
         const int error = errno;
         std::perror("initgroups");
-        login_log(LOG_ERR, "initgroups failed for user `%s': %s\n", account.pw_name, std::strerror(error));
+        login_log(LOG_ERR, "initgroups failed for user `%s': %s\n", account.pw_name, log_strerror(error));
         close_login_log();
         return -1;
     }
@@ -40,7 +44,7 @@ int set_user_id(const passwd& account)
         const int error = errno;
         std::perror("setuid");
         login_log(LOG_ERR, "bad user ID `%d' for user `%s': %s\n", static_cast<int>(account.pw_uid),
-                  account.pw_name, std::strerror(error));
+                  account.pw_name, log_strerror(error));
         close_login_log();
         return -1;
     }
@@ -56,7 +60,10 @@ void enter_subsystem_root(const passwd& account)
         close_login_log();
         std::exit(1);
     }
-    if (::chdir(home) != 0 || ::chroot(home) != 0) {
+    // The directory checked is the one entered, whatever happens to the
+    // name meanwhile.
+    const unique_fd root(::open(home, O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!root.valid() || !subsystem_root_is_safe(root.get()) || ::fchdir(root.get()) != 0 || ::chroot(".") != 0) {
         std::printf(_("Can't change root directory to '%s'\n"), home);
         login_log(LOG_WARNING, "no subsystem root `%s' for user `%s'\n", home, account.pw_name);
         close_login_log();

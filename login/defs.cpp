@@ -8,6 +8,7 @@
 
 #include "i18n.h"
 #include "log.h"
+#include "log_text.h"
 #include "lookup.h"
 
 namespace {
@@ -109,17 +110,12 @@ void load_login_defs()
 {
     std::FILE* file = std::fopen(login_defs_path, "r");
     if (file == nullptr) {
-        login_log(LOG_CRIT, "cannot open login definitions %s [%s]", login_defs_path, std::strerror(errno));
+        login_log(LOG_CRIT, "cannot open login definitions %s [%s]", login_defs_path, log_strerror(errno));
         std::exit(1);
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> owner(file, std::fclose);
-    defs_loaded = true;
-
-    char line[1024];
-    while (std::fgets(line, sizeof line, file) != nullptr)
-        load_line(line);
-    if (std::ferror(file)) {
-        login_log(LOG_CRIT, "cannot read login definitions %s [%s]", login_defs_path, std::strerror(errno));
+    if (!read_login_defs(file)) {
+        login_log(LOG_CRIT, "cannot read login definitions %s [%s]", login_defs_path, log_strerror(errno));
         std::exit(1);
     }
 }
@@ -131,6 +127,18 @@ void load_once()
 }
 
 }  // namespace
+
+bool read_login_defs(std::FILE* file)
+{
+    for (def_entry* e = login_defs_table; e->def_key != nullptr; ++e)
+        e->def_value.reset();
+    defs_loaded = true;
+
+    char line[1024];
+    while (std::fgets(line, sizeof line, file) != nullptr)
+        load_line(line);
+    return !std::ferror(file);
+}
 
 int store_def(const char* key, const char* text)
 {

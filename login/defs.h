@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 // The value of `key`, or null when the file did not set it. The text stays
 // owned by the table.
@@ -25,6 +26,11 @@ int store_def(const char* key, const char* text);
 bool parse_long(const char* text, long* out);
 // The same rules, for a value in 0 to 4294967295.
 bool parse_ulong32(const char* text, uint32_t* out);
+
+// Replaces every setting with those of the definitions text in `file`, read
+// line by line (a line longer than 1023 characters counts as several). The
+// first request then reads no file. False on a read error, with errno set.
+bool read_login_defs(std::FILE* file);
 
 // The definitions file read by the first request.
 inline constexpr const char* login_defs_path = "/etc/login.defs";

@@ -96,8 +96,11 @@ TEST(SessionEnv, GrowsWhileItIsTheProcessEnvironment)
     char** saved = environ;
     init_session_env();
     use_session_env();
-    for (int i = 1; i <= 40; ++i)
-        addenv(("V" + std::to_string(i)).c_str(), std::to_string(i).c_str());
+    for (int i = 1; i <= 40; ++i) {
+        std::string name = "V";
+        name += std::to_string(i);
+        addenv(name.c_str(), std::to_string(i).c_str());
+    }
     // The process environment follows the array as it moves.
     const bool follows = environ == session_env_entries();
     const char* last = std::getenv("V40");
@@ -130,6 +133,10 @@ TEST(SessionEnv, CommandLineAssignments)
         {{"LANG=../../tmp/x", "LC_MESSAGES=/tmp/m", "LANGUAGE=de/../../x", "LC_ALL=de_DE", "LANGUAGE=de:fr"},
          {"LC_ALL=de_DE", "LANGUAGE=de:fr"},
          "You may not change $LANG\nYou may not change $LC_MESSAGES\nYou may not change $LANGUAGE\n"},
+        // So are the names the C library keeps from set-user-ID programs.
+        {{"TZDIR=/tmp", "HOSTALIASES=/etc/shadow", "MALLOC_ARENA_MAX=1", "TMPDIRS=ok"},
+         {"TMPDIRS=ok"},
+         "You may not change $TZDIR\nYou may not change $HOSTALIASES\nYou may not change $MALLOC_ARENA_MAX\n"},
         {{std::string(1023, 'x'), std::string(1024, 'y'), "Z=" + std::string(1030, 'z')},
          {"L1=" + std::string(1023, 'x')},
          ""},

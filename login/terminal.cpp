@@ -15,6 +15,7 @@
 #include "defs.h"
 #include "i18n.h"
 #include "log.h"
+#include "log_text.h"
 
 namespace {
 
@@ -48,17 +49,6 @@ void check_key_range(const char* key, long value)
     std::exit(1);
 }
 
-// The speed after the "/" of a handshake terminal type; cuts `term` there.
-uint32_t take_speed(char* term)
-{
-    char* slash = std::strchr(term, '/');
-    if (slash == nullptr)
-        return 9600;
-    *slash = '\0';
-    uint32_t speed = 0;
-    return parse_ulong32(slash + 1, &speed) ? speed : 9600;
-}
-
 // A decimal group ID in 0 to 4294967295, or false.
 bool parse_group_id(const char* text, gid_t& gid)
 {
@@ -74,6 +64,16 @@ bool parse_group_id(const char* text, gid_t& gid)
 }
 
 }  // namespace
+
+speed_t handshake_line_speed(char* term)
+{
+    char* slash = std::strchr(term, '/');
+    if (slash == nullptr)
+        return B9600;
+    *slash = '\0';
+    uint32_t speed = 0;
+    return handshake_speed(parse_ulong32(slash + 1, &speed) ? speed : 9600);
+}
 
 void set_startup_modes()
 {
@@ -119,7 +119,7 @@ bool remote_handshake(const char* host, char* name, size_t name_room, char* term
     read_nul_string(name, name_room);
     read_nul_string(term, term_room);
 
-    const speed_t code = handshake_speed(take_speed(term));
+    const speed_t code = handshake_line_speed(term);
     termios modes{};
     if (::tcgetattr(STDIN_FILENO, &modes) == 0) {
         modes.c_cflag = (modes.c_cflag & ~CBAUD) | code;
@@ -159,7 +159,7 @@ void claim_terminal(const struct passwd& account)
     const char* reason = std::strerror(error);
     std::fprintf(stderr, _("Unable to change owner or mode of tty stdin: %s"), reason);
     login_log(LOG_WARNING, "unable to change owner or mode of tty stdin for user `%s': %s\n",
-             account.pw_name, reason);
+             account.pw_name, log_strerror(error));
     if (error == EROFS)
         return;
     ::closelog();

@@ -5,6 +5,7 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <termios.h>
 
 #include <cstddef>
 
@@ -18,6 +19,11 @@ void set_startup_modes();
 // keeping at most room - 1 characters and dropping the rest up to the zero.
 // End of input or a read error ends the program with status 1.
 void read_nul_string(char* buffer, size_t room);
+
+// The line speed a handshake terminal type asks for with its "/speed" part,
+// cut off here: the termios code of a speed the handshake accepts, B9600 for
+// any other speed, a speed that does not convert or no "/" at all.
+speed_t handshake_line_speed(char* term);
 
 // Reads remote user, local user (into `name`) and terminal type (into
 // `term`, without its "/speed" part), sets the line speed and modes, and

@@ -52,17 +52,23 @@ std::string run_dpkg_deb(const std::string& dpkg_deb, const std::vector<std::str
     return r.out;
 }
 
+// This tree's reason not to be packaged (a build without optimisation or
+// with sanitizers), or empty.
+constexpr const char* refusal = DELIVERY_PACKAGE_REFUSAL;
+
 // One package build serves every check: building it takes seconds.
 TEST(DebPackage, CarriesTheDeviceTreeOwnedByRootWithItsModes)
 {
+    if (*refusal)
+        GTEST_SKIP() << "this tree is not packaged: " << refusal;
     auto dpkg_deb = host_program("dpkg-deb");
     if (!dpkg_deb)
         GTEST_SKIP() << "dpkg-deb is not installed";
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
-    std::string error;
-    std::string deb = delivery::build_own_package(dir.path(), error);
-    ASSERT_FALSE(deb.empty()) << error;
+    std::string deb;
+    tk::RunResult built = delivery::build_own_package(dir.path(), deb);
+    ASSERT_FALSE(deb.empty()) << "cpack: " << tk::describe(built.status) << "\n" << built.out << built.err;
 
     EXPECT_EQ(run_dpkg_deb(*dpkg_deb, {"-f", deb, "Package"}), DELIVERY_PACKAGE_NAME "\n");
     EXPECT_NE(run_dpkg_deb(*dpkg_deb, {"-f", deb, "Depends"}).find("libpam-modules"), std::string::npos)
@@ -85,6 +91,23 @@ TEST(DebPackage, CarriesTheDeviceTreeOwnedByRootWithItsModes)
         }
         EXPECT_NE(entry.permissions[8], 'w') << "writable by everyone";
     }
+}
+
+// The device gets optimised programs only: a tree built without
+// optimisation or with sanitizers makes no package and says why.
+TEST(DebPackage, IsRefusedForATreeNotFitToShip)
+{
+    if (!*refusal)
+        GTEST_SKIP() << "this tree is fit to package";
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    std::string deb;
+    tk::RunResult built = delivery::build_own_package(dir.path(), deb);
+    EXPECT_FALSE(built.status.exited && built.status.code == 0) << tk::describe(built.status);
+    EXPECT_TRUE(deb.empty()) << deb;
+    EXPECT_NE(delivery::single_spaced(built.err).find(std::string("not packaged: this build tree is ") + refusal),
+              std::string::npos)
+        << built.out << built.err;
 }
 
 }  // namespace

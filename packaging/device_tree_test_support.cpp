@@ -27,6 +27,10 @@ const std::vector<TreeEntry>& expected_tree()
         {doc + "copyright", 0644},
         {doc + "changelog.gz", 0644},
         {"usr/share/lintian/overrides/" DELIVERY_PACKAGE_NAME, 0644},
+        {"usr/share/locale/de/LC_MESSAGES/norvik.mo", 0644},
+        {"usr/share/locale/de/LC_MESSAGES/quarrytools.mo", 0644},
+        // The module's German, for the shell's build to merge into its catalogue.
+        {"usr/share/" DELIVERY_PACKAGE_NAME "/po/zandle/de.po", 0644},
     };
     return tree;
 }

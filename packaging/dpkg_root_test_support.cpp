@@ -145,15 +145,15 @@ bool build_deb(const std::string& tree, const std::string& deb, std::string& err
     return true;
 }
 
-std::string build_own_package(const std::string& dir, std::string& error)
+tk::RunResult build_own_package(const std::string& dir, std::string& deb)
 {
-    tk::RunResult r = run_tool(DELIVERY_CPACK_COMMAND,
-                               {"cpack", "--config", DELIVERY_BUILD_DIR "/CPackConfig.cmake", "-B", dir}, 240000);
+    tk::RunResult built = run_tool(DELIVERY_CPACK_COMMAND,
+                                   {"cpack", "--config", DELIVERY_BUILD_DIR "/CPackConfig.cmake", "-B", dir}, 240000);
+    deb.clear();
     for (const auto& item : std::filesystem::directory_iterator(dir))
         if (item.path().extension() == ".deb")
-            return item.path().string();
-    error = "cpack: " + tk::describe(r.status) + "\n" + r.out + r.err;
-    return "";
+            deb = item.path().string();
+    return built;
 }
 
 bool seal_machine_packages(std::string& error)

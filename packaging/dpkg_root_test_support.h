@@ -36,9 +36,9 @@ private:
 // with dpkg-deb, everything owned by root.
 bool build_deb(const std::string& tree, const std::string& deb, std::string& error);
 
-// The package of this build (CPack) made in `dir`; its path, or empty with
-// the reason in `error`.
-std::string build_own_package(const std::string& dir, std::string& error);
+// Runs cpack on this build tree with its output in `dir`; the package it
+// made, if any, is in `deb`.
+tk::RunResult build_own_package(const std::string& dir, std::string& deb);
 
 // Inside a sandbox: makes the machine's own /usr (and so /bin, /sbin, /lib
 // through merged /usr) read-only and hides its package database behind an

@@ -41,4 +41,21 @@ std::optional<std::string> host_program(const std::string& name)
     return std::nullopt;
 }
 
+std::string single_spaced(const std::string& text)
+{
+    std::string out;
+    bool blank = false;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            blank = true;
+            continue;
+        }
+        if (blank && !out.empty())
+            out += ' ';
+        blank = false;
+        out += c;
+    }
+    return out;
+}
+
 }  // namespace delivery

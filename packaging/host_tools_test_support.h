@@ -1,5 +1,6 @@
 // Small host-side helpers for the delivery checks: a temporary directory
-// that removes itself, and finding the host's own tools.
+// that removes itself, finding the host's own tools and reading their
+// wrapped output.
 #pragma once
 
 #include <optional>
@@ -22,5 +23,9 @@ private:
 
 // The absolute path of a program found on PATH, or none.
 std::optional<std::string> host_program(const std::string& name);
+
+// The text with every run of blanks and line breaks made one space, to find
+// a message in output that a tool wrapped to its line width.
+std::string single_spaced(const std::string& text);
 
 }  // namespace delivery

@@ -78,6 +78,8 @@ class PackageInstall : public ::testing::TestWithParam<Removal> {};
 TEST_P(PackageInstall, DivertsTheFilesOfAnotherOwnerAndGivesThemBack)
 {
     TK_REQUIRE_ROOT();
+    if (*DELIVERY_PACKAGE_REFUSAL)
+        GTEST_SKIP() << "this tree is not packaged: " << DELIVERY_PACKAGE_REFUSAL;
     if (!host_program("dpkg") || !host_program("dpkg-deb") || !host_program("dpkg-divert"))
         GTEST_SKIP() << "dpkg is not installed";
     const Removal removal = GetParam();
@@ -87,9 +89,10 @@ TEST_P(PackageInstall, DivertsTheFilesOfAnotherOwnerAndGivesThemBack)
         [removal](tk::Sandbox&) {
             TempDir work;
             ASSERT_FALSE(work.path().empty());
+            std::string ours;
+            tk::RunResult built = delivery::build_own_package(work.path(), ours);
+            ASSERT_FALSE(ours.empty()) << "cpack: " << describe(built);
             std::string error;
-            std::string ours = delivery::build_own_package(work.path(), error);
-            ASSERT_FALSE(ours.empty()) << error;
             std::string stand_in;
             ASSERT_TRUE(build_stand_in(work.path(), stand_in, error)) << error;
             ASSERT_TRUE(delivery::seal_machine_packages(error)) << error;

@@ -50,71 +50,30 @@ bool host_name(char (&buf)[65])
     return true;
 }
 
-std::string nis_domain()
-{
-    char buf[65];
-    if (::getdomainname(buf, sizeof buf) != 0)
-        return unknown_domain;
-    buf[sizeof buf - 1] = '\0';
-    return buf;
-}
-
-// The DNS domain: the canonical name of this host after its first dot.
-std::string dns_domain()
-{
-    char host[65];
-    if (!host_name(host))
-        return unknown_domain;
-    addrinfo hints;
-    std::memset(&hints, 0, sizeof hints);
-    hints.ai_flags = AI_CANONNAME;
-    addrinfo* result = nullptr;
-    if (getaddrinfo(host, nullptr, &hints, &result) != 0 || !result)
-        return unknown_domain;
-    addrinfo_ptr owner(result);
-    if (!result->ai_canonname)
-        return unknown_domain;
-    const char* dot = std::strchr(result->ai_canonname, '.');
-    return dot ? dot + 1 : unknown_domain;
-}
-
-int logged_in_users()
-{
-    int count = 0;
-    utmpname(_PATH_UTMP);
-    setutent();
-    while (struct utmp* u = getutent())
-        if (u->ut_type == USER_PROCESS)
-            ++count;
-    endutent();
-    return count;
-}
-
-void print_date(std::FILE* out)
+void print_date(std::FILE* out, system_facts& facts)
 {
     static const char* const weekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    std::time_t now = std::time(nullptr);
     std::tm tm;
-    if (!localtime_r(&now, &tm))
+    if (!facts.local_time(tm))
         return;
     int year = tm.tm_year > 69 ? tm.tm_year + 1900 : tm.tm_year + 2000;
     std::fprintf(out, "%s %s %d  %d", weekdays[tm.tm_wday], months[tm.tm_mon], tm.tm_mday, year);
 }
 
-void print_time(std::FILE* out)
+void print_time(std::FILE* out, system_facts& facts)
 {
-    std::time_t now = std::time(nullptr);
     std::tm tm;
-    if (!localtime_r(&now, &tm))
+    if (!facts.local_time(tm))
         return;
     std::fprintf(out, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
-void print_escape(int c, const utsname& uts, const termios& settings, const line_options& options,
+void print_escape(int c, system_facts& facts, const termios& settings, const line_options& options,
                   std::FILE* out)
 {
+    const utsname& uts = facts.identity();
     switch (c) {
     case 's':
         std::fputs(uts.sysname, out);
@@ -132,16 +91,16 @@ void print_escape(int c, const utsname& uts, const termios& settings, const line
         std::fputs(uts.machine, out);
         break;
     case 'o':
-        std::fputs(nis_domain().c_str(), out);
+        std::fputs(facts.nis_domain().c_str(), out);
         break;
     case 'O':
-        std::fputs(dns_domain().c_str(), out);
+        std::fputs(facts.dns_domain().c_str(), out);
         break;
     case 'd':
-        print_date(out);
+        print_date(out, facts);
         break;
     case 't':
-        print_time(out);
+        print_time(out, facts);
         break;
     case 'l':
         std::fputs(options.line.c_str(), out);
@@ -152,10 +111,10 @@ void print_escape(int c, const utsname& uts, const termios& settings, const line
         break;
     case 'u':
     case 'U': {
-        int users = logged_in_users();
+        int users = facts.logged_in_users();
         std::fprintf(out, "%d ", users);
         if (c == 'U')
-            std::fputs(users == 1 ? tr("user") : tr("users"), out);
+            std::fputs(tr_n("user", "users", static_cast<unsigned long>(users)), out);
         break;
     }
     default:
@@ -163,25 +122,75 @@ void print_escape(int c, const utsname& uts, const termios& settings, const line
     }
 }
 
-void copy_banner(std::FILE* in, const termios& settings, const line_options& options)
+}  // namespace
+
+live_system_facts::live_system_facts()
 {
-    utsname uts;
-    if (::uname(&uts) != 0)
-        std::memset(&uts, 0, sizeof uts);
+    if (::uname(&uts_) != 0)
+        std::memset(&uts_, 0, sizeof uts_);
+}
+
+std::string live_system_facts::nis_domain()
+{
+    char buf[65];
+    if (::getdomainname(buf, sizeof buf) != 0)
+        return unknown_domain;
+    buf[sizeof buf - 1] = '\0';
+    return buf;
+}
+
+// The canonical name of this host after its first dot.
+std::string live_system_facts::dns_domain()
+{
+    char host[65];
+    if (!host_name(host))
+        return unknown_domain;
+    addrinfo hints;
+    std::memset(&hints, 0, sizeof hints);
+    hints.ai_flags = AI_CANONNAME;
+    addrinfo* result = nullptr;
+    if (getaddrinfo(host, nullptr, &hints, &result) != 0 || !result)
+        return unknown_domain;
+    addrinfo_ptr owner(result);
+    if (!result->ai_canonname)
+        return unknown_domain;
+    const char* dot = std::strchr(result->ai_canonname, '.');
+    return dot ? dot + 1 : unknown_domain;
+}
+
+bool live_system_facts::local_time(std::tm& out)
+{
+    std::time_t now = std::time(nullptr);
+    return localtime_r(&now, &out) != nullptr;
+}
+
+int live_system_facts::logged_in_users()
+{
+    int count = 0;
+    utmpname(_PATH_UTMP);
+    setutent();
+    while (struct utmp* u = getutent())
+        if (u->ut_type == USER_PROCESS)
+            ++count;
+    endutent();
+    return count;
+}
+
+void copy_banner(std::FILE* in, std::FILE* out, const termios& settings, const line_options& options,
+                 system_facts& facts)
+{
     int c;
     while ((c = std::getc(in)) != EOF) {
         if (c != '\\') {
-            std::putchar(c);
+            std::putc(c, out);
             continue;
         }
         c = std::getc(in);
         if (c == EOF)
             break;
-        print_escape(c, uts, settings, options, stdout);
+        print_escape(c, facts, settings, options, out);
     }
 }
-
-}  // namespace
 
 void show_banner(termios& settings, const line_options& options)
 {
@@ -193,7 +202,8 @@ void show_banner(termios& settings, const line_options& options)
             settings.c_oflag |= OPOST | ONLCR;
             (void)::tcsetattr(0, TCSADRAIN, &settings);
 
-            copy_banner(issue.get(), settings, options);
+            live_system_facts facts;
+            copy_banner(issue.get(), stdout, settings, options, facts);
 
             std::fflush(stdout);
             settings.c_oflag = saved_oflag;

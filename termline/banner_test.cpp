@@ -90,9 +90,10 @@ TEST(Banner, UserCountFollowsUtmp)
             // Only USER_PROCESS entries count.
             std::vector<struct utmp> records = {tk::make_utmp(LOGIN_PROCESS, 7001, "tty5", "5", "LOGIN"),
                                                 tk::make_utmp(DEAD_PROCESS, 7002, "tty6", "6", "")};
+            auto numbered = [](const char* prefix, int i) { return std::string(prefix).append(std::to_string(i)); };
             for (int i = 0; i < n; ++i)
-                records.push_back(tk::make_utmp(USER_PROCESS, 7100 + i, "pts/" + std::to_string(10 + i),
-                                                "s" + std::to_string(i), "user" + std::to_string(i)));
+                records.push_back(tk::make_utmp(USER_PROCESS, 7100 + i, numbered("pts/", 10 + i), numbered("s", i),
+                                                numbered("user", i)));
             return tk::write_utmp_file("/run/utmp", records);
         };
         ASSERT_TRUE(write_users(cases[0].users));

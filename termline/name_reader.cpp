@@ -35,11 +35,6 @@ void put(const void* data, std::size_t len)
     (void)!::write(1, data, len);
 }
 
-void rubout(int parity_seen)
-{
-    put(rubout_sequences[parity_seen], sizeof rubout_sequences[parity_seen]);
-}
-
 unsigned char read_byte(const line_options& options)
 {
     unsigned char byte;
@@ -72,6 +67,73 @@ bool is_upper_only(const char* name)
     return upper;
 }
 
+name_scanner::name_scanner(const line_options& options, typed_chars& chars, char* buffer, std::size_t room,
+                           echo_fn echo)
+    : options_(options), chars_(chars), buffer_(buffer), room_(room), echo_(echo)
+{
+    chars_.end_char = 0;
+}
+
+void name_scanner::rubout()
+{
+    echo_(rubout_sequences[chars_.parity_seen], sizeof rubout_sequences[chars_.parity_seen]);
+}
+
+name_scanner::outcome name_scanner::feed(unsigned char byte)
+{
+    if (byte == 0 && options_.speed_count > 1)
+        return outcome::next_speed;
+
+    int value = byte;
+    if (!options_.eight_bit && (byte & 0x80)) {
+        chars_.parity_seen |= parity_of(byte);
+        value = byte & 0x7f;
+    }
+
+    switch (value) {
+    case CR:
+    case LF:
+        buffer_[len_] = '\0';
+        chars_.end_char = value;
+        return outcome::name_ended;
+    case BS:
+    case DEL:
+    case '#':
+        chars_.erase_char = value;
+        if (len_ > 0) {
+            rubout();
+            --len_;
+        }
+        return outcome::more;
+    case CTRL_U:
+    case '@':
+        chars_.kill_char = value;
+        for (; len_ > 0; --len_)
+            rubout();
+        return outcome::more;
+    case CTRL_D:
+        return outcome::end_session;
+    default:
+        if (value >= 128 || !std::isprint(value))
+            return outcome::more;
+        if (len_ >= room_ - 1)
+            return outcome::overrun;
+        echo_(&byte, 1);
+        buffer_[len_++] = static_cast<char>(value);
+        return outcome::more;
+    }
+}
+
+void apply_upper_only(const line_options& options, typed_chars& chars, char* name)
+{
+    if (!options.has(OPT_DETECT_UPPER))
+        return;
+    chars.upper_only = is_upper_only(name);
+    if (chars.upper_only)
+        for (char* p = name; *p; ++p)
+            *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+}
+
 const char* read_login_name(const line_options& options, typed_chars& chars, termios& settings)
 {
     chars = typed_chars{};
@@ -82,59 +144,26 @@ const char* read_login_name(const line_options& options, typed_chars& chars, ter
     std::size_t len = 0;
     do {
         show_banner(settings, options);
-        len = 0;
-        chars.end_char = 0;
-        while (chars.end_char == 0) {
-            unsigned char byte = read_byte(options);
-            if (byte == 0 && options.speed_count > 1)
+        name_scanner scanner(options, chars, name_buffer, sizeof name_buffer, put);
+        name_scanner::outcome step = name_scanner::outcome::more;
+        while (step == name_scanner::outcome::more) {
+            step = scanner.feed(read_byte(options));
+            switch (step) {
+            case name_scanner::outcome::next_speed:
                 return nullptr;
-
-            int value = byte;
-            if (!options.eight_bit && (byte & 0x80)) {
-                chars.parity_seen |= parity_of(byte);
-                value = byte & 0x7f;
-            }
-
-            switch (value) {
-            case CR:
-            case LF:
-                name_buffer[len] = '\0';
-                chars.end_char = value;
-                break;
-            case BS:
-            case DEL:
-            case '#':
-                chars.erase_char = value;
-                if (len > 0) {
-                    rubout(chars.parity_seen);
-                    --len;
-                }
-                break;
-            case CTRL_U:
-            case '@':
-                chars.kill_char = value;
-                for (; len > 0; --len)
-                    rubout(chars.parity_seen);
-                break;
-            case CTRL_D:
+            case name_scanner::outcome::end_session:
                 std::exit(0);
-            default:
-                if (value >= 128 || !std::isprint(value))
-                    break;
-                if (len >= name_buffer_size - 1)
-                    error(tr("%s: input overrun"), options.line);
-                put(&byte, 1);
-                name_buffer[len++] = static_cast<char>(value);
+            case name_scanner::outcome::overrun:
+                error(tr("%s: input overrun"), options.line);
+            case name_scanner::outcome::more:
+            case name_scanner::outcome::name_ended:
+                break;
             }
         }
+        len = scanner.length();
     } while (len == 0);
 
-    if (options.has(OPT_DETECT_UPPER)) {
-        chars.upper_only = is_upper_only(name_buffer);
-        if (chars.upper_only)
-            for (char* p = name_buffer; *p; ++p)
-                *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
-    }
+    apply_upper_only(options, chars, name_buffer);
     return name_buffer;
 }
 

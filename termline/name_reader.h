@@ -5,6 +5,8 @@
 
 #include <termios.h>
 
+#include <cstddef>
+
 #include "options.h"
 
 namespace termline {
@@ -28,6 +30,44 @@ struct typed_chars {
 
 // Size of the name buffer; a name holds at most one character fewer.
 constexpr std::size_t name_buffer_size = 8192;
+
+// The keys of one name as they arrive on the raw line, one byte at a time:
+// stores the name, learns the erase and kill keys, the line end and parity
+// into `chars`, and sends the echo and rubout bytes to `echo`. Starts with
+// an empty name and `end_char` 0.
+class name_scanner {
+public:
+    enum class outcome {
+        more,         // go on reading
+        name_ended,   // CR or LF: the name (possibly empty) is complete
+        next_speed,   // a zero byte while another speed is listed
+        end_session,  // ^D: the program ends with status 0
+        overrun,      // a printable key with the buffer full
+    };
+    using echo_fn = void (*)(const void* data, std::size_t len);
+
+    name_scanner(const line_options& options, typed_chars& chars, char* buffer, std::size_t room,
+                 echo_fn echo);
+
+    outcome feed(unsigned char byte);
+
+    // Characters stored so far; after name_ended the name is zero-terminated.
+    std::size_t length() const { return len_; }
+
+private:
+    void rubout();
+
+    const line_options& options_;
+    typed_chars& chars_;
+    char* buffer_;
+    std::size_t room_;
+    echo_fn echo_;
+    std::size_t len_ = 0;
+};
+
+// With -U: notes whether `name` is upper case only and, when it is, turns
+// it to lower case.
+void apply_upper_only(const line_options& options, typed_chars& chars, char* name);
 
 // One attempt at the current speed: pauses, shows the banner and prompt
 // (again after every empty line) and reads a name, echoing it. Returns the

@@ -46,7 +46,7 @@ void show_usage()
     std::exit(1);
 }
 
-void parse_speed_list(const char* list, line_options& options)
+speed_list_fault add_speeds(const char* list, line_options& options, std::string& bad_field)
 {
     std::string fields(list);
     std::size_t start = 0;
@@ -60,10 +60,26 @@ void parse_speed_list(const char* list, line_options& options)
             continue;
         speed_t code = speed_code(field.c_str());
         options.speeds[static_cast<std::size_t>(options.speed_count++)] = code;
-        if (code == 0)
-            error(tr("bad speed: %s"), field);
+        if (code == 0) {
+            bad_field = field;
+            return speed_list_fault::bad_speed;
+        }
         if (options.speed_count > max_speeds)
-            error(tr("too many alternate speeds"));
+            return speed_list_fault::too_many;
+    }
+    return speed_list_fault::none;
+}
+
+void parse_speed_list(const char* list, line_options& options)
+{
+    std::string field;
+    switch (add_speeds(list, options, field)) {
+    case speed_list_fault::bad_speed:
+        error(tr("bad speed: %s"), field);
+    case speed_list_fault::too_many:
+        error(tr("too many alternate speeds"));
+    case speed_list_fault::none:
+        break;
     }
 }
 

@@ -48,7 +48,19 @@ struct command_line {
 // TERM from a third positional argument.
 command_line read_command_line(int argc, char** argv);
 
-// Adds the speeds of a comma-separated list to `options`.
+// Why a speed list is refused.
+enum class speed_list_fault {
+    none,
+    bad_speed,  // a field names no speed of the table; `bad_field` is that field
+    too_many,   // more than max_speeds speeds
+};
+
+// Adds the speeds of a comma-separated list to `options`, up to the first
+// fault. Empty fields add nothing.
+speed_list_fault add_speeds(const char* list, line_options& options, std::string& bad_field);
+
+// Adds the speeds of a comma-separated list to `options`; a bad list ends
+// the program through `error`.
 void parse_speed_list(const char* list, line_options& options);
 
 // Writes the usage text to standard error and exits with status 1.

@@ -154,12 +154,37 @@ private:
     std::vector<Tree> trees_;
 };
 
+// Makes every mount below `path` read-only (in this mount namespace).
+bool read_only_tree(const char* path, std::string& error)
+{
+    mount_attr attr{};
+    attr.attr_set = MOUNT_ATTR_RDONLY;
+    return step(::mount_setattr(AT_FDCWD, path, AT_RECURSIVE | AT_SYMLINK_NOFOLLOW, &attr, sizeof attr),
+                std::string("read-only ") + path, error);
+}
+
+// The kernel settings of the machine, read-only over the private /proc
+// (where the kernel has them).
+bool read_only_kernel_settings(std::string& error)
+{
+    for (const char* path : {"/proc/sys", "/proc/sysrq-trigger"}) {
+        if (::access(path, F_OK) != 0)
+            continue;
+        if (!step(::mount(path, path, nullptr, MS_BIND | MS_REC, nullptr), std::string("bind ") + path, error) ||
+            !read_only_tree(path, error))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool build_private_root(const PrivateRootOptions& options, std::string& error)
 {
     if (!step(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), "make / private", error) ||
+        (options.read_only_machine && !read_only_tree("/", error)) ||
         !step(::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr), "mount /proc", error) ||
+        (options.read_only_machine && !read_only_kernel_settings(error)) ||
         !step(::sethostname(options.hostname.data(), options.hostname.size()), "sethostname", error) ||
         !step(::setdomainname(options.domainname.data(), options.domainname.size()), "setdomainname", error))
         return false;
@@ -169,6 +194,7 @@ bool build_private_root(const PrivateRootOptions& options, std::string& error)
             return false;
     return mount_tmpfs("/run", "0755", error) && mount_tmpfs("/var/log", "0755", error) &&
            mount_tmpfs("/tmp", "1777", error) &&
+           (!options.read_only_machine || ::access("/var/tmp", F_OK) != 0 || mount_tmpfs("/var/tmp", "1777", error)) &&
            // Accounts get their home directories here, never on the machine.
            (::access("/home", F_OK) != 0 || mount_tmpfs("/home", "0755", error)) &&
            overlay_directory("/etc", "/run/.sandbox-etc", error) && build_dev(error) && kept.restore(error) &&

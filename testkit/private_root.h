@@ -1,7 +1,7 @@
 // A throw-away copy of the system paths the programs touch, built inside
 // private mount and UTS namespaces: /etc as an overlay on the machine's own,
 // fresh tmpfs on /run, /var/log, /tmp and /home, a private /dev with its own
-// devpts.
+// devpts; on request the rest of the machine read-only.
 // Free of GoogleTest, so programs other than the tests can use it too.
 #pragma once
 
@@ -17,6 +17,11 @@ struct PrivateRootOptions {
     // below one the private root covers (a checkout under /tmp or /home):
     // held open before the covering mounts and bound back in afterwards.
     std::vector<std::string> keep_reachable;
+    // The rest of the machine read-only: every mount of the machine (in this
+    // mount namespace only) and the kernel settings under /proc/sys, with a
+    // private tmpfs on /var/tmp besides the other private places, so that
+    // nothing written inside reaches the machine.
+    bool read_only_machine = false;
 };
 
 // Builds the private root. The caller must already be in its own mount and

@@ -66,8 +66,11 @@ int main(int argc, char** argv)
     gid_t groups[256];
     int n = getgroups(256, groups);
     std::string gl;
-    for (int i = 0; i < n; ++i)
-        gl += (i ? "," : "") + num(groups[i]);
+    for (int i = 0; i < n; ++i) {
+        if (i)
+            gl += ',';
+        gl += num(groups[i]);
+    }
     put(rec, "groups", gl);
     char cwd[4096];
     put(rec, "cwd", getcwd(cwd, sizeof cwd) ? escape(cwd) : std::string("?"));
@@ -94,8 +97,11 @@ int main(int argc, char** argv)
             put(rec, "cflag", num(t.c_cflag));
             put(rec, "lflag", num(t.c_lflag));
             std::string cc;
-            for (int i = 0; i < NCCS; ++i)
-                cc += (i ? "," : "") + num(t.c_cc[i]);
+            for (int i = 0; i < NCCS; ++i) {
+                if (i)
+                    cc += ',';
+                cc += num(t.c_cc[i]);
+            }
             put(rec, "cc", cc);
             put(rec, "ispeed", num(cfgetispeed(&t)));
             put(rec, "ospeed", num(cfgetospeed(&t)));

@@ -79,7 +79,15 @@ public:
         return out;
     }
 
-    static std::string show(const char* s) { return s ? "\"" + std::string(s) + "\"" : "none"; }
+    static std::string show(const char* s)
+    {
+        if (!s)
+            return "none";
+        std::string quoted = "\"";
+        quoted += s;
+        quoted += '"';
+        return quoted;
+    }
 };
 
 }  // namespace acpit

@@ -42,7 +42,7 @@ static void live_del(LiveSet& live, const std::string& kind,
 {
     // Like the shell, deleting a binding it does not have changes nothing.
     auto it = live.find(line);
-    call(kind + "_del " + line + (it == live.end() ? " (not bound)" : ""));
+    call(kind, "_del ", line, it == live.end() ? " (not bound)" : "");
     if (it != live.end())
         live.erase(it);
 }
@@ -50,7 +50,7 @@ static void live_del(LiveSet& live, const std::string& kind,
 static void live_add(LiveSet& live, const std::string& kind,
                      const std::string& line)
 {
-    call(kind + "_add " + line);
+    call(kind, "_add ", line);
     live.insert(line);
 }
 

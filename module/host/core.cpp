@@ -16,9 +16,20 @@ State& state()
     return *st;
 }
 
-void call(const std::string& line)
+const std::vector<std::string>& CallLog::lines() const
 {
-    state().calls.push_back(line);
+    for (size_t i = lines_.size(); i < ends_.size(); i++) {
+        const size_t begin = i ? ends_[i - 1] : 0;
+        lines_.emplace_back(text_, begin, ends_[i] - begin);
+    }
+    return lines_;
+}
+
+void CallLog::clear()
+{
+    text_.clear();
+    ends_.clear();
+    lines_.clear();
 }
 
 void error(const std::string& line)
@@ -28,7 +39,16 @@ void error(const std::string& line)
 
 std::string show(const char* s)
 {
-    return s ? "\"" + std::string(s) + "\"" : "none";
+    if (!s)
+        return "none";
+    // Appended piece by piece: a quote joined to a temporary string with
+    // operator+ makes GCC 12 at -O3 report a false overlap (-Wrestrict).
+    std::string quoted;
+    quoted.reserve(std::strlen(s) + 2);
+    quoted += '"';
+    quoted += s;
+    quoted += '"';
+    return quoted;
 }
 
 void reset()
@@ -77,7 +97,7 @@ void reset()
 
 const std::vector<std::string>& calls()
 {
-    return state().calls;
+    return state().calls.lines();
 }
 
 void clear_calls()

@@ -61,7 +61,7 @@ int apply(zd_config_dialog* cfd)
 {
     if (!live_cfd(cfd, "apply"))
         return 0;
-    call("apply " + cfd->class_name);
+    call("apply ", cfd->class_name);
     return cfd->view.apply ? cfd->view.apply(cfd, cfd->data) : 0;
 }
 
@@ -166,10 +166,10 @@ zd_dialog* zd_dialog_new(zd_container* container, const char* name, const char* 
         zdh::error("dialog_new without a container");
     if (st.fail_dialogs > 0) {
         st.fail_dialogs--;
-        zdh::call(std::string("dialog_new failed ") + (class_name ? class_name : ""));
+        zdh::call("dialog_new failed ", class_name ? class_name : "");
         return nullptr;
     }
-    zdh::call(std::string("dialog_new ") + (class_name ? class_name : ""));
+    zdh::call("dialog_new ", class_name ? class_name : "");
     return zdh::make_dialog(name, class_name);
 }
 
@@ -247,7 +247,7 @@ zd_config_dialog* zd_config_dialog_new(zd_container* container, const char* titl
     p->dialog->config = true;
     p->dialog->title = p->title;
     p->dialog->icon = p->icon;
-    zdh::call(std::string("config_dialog_new ") + name + " " + class_name);
+    zdh::call("config_dialog_new ", name, " ", class_name);
     p->data = p->view.create_data ? p->view.create_data(p) : data;
     if (p->view.create_widgets)
         p->top = p->view.create_widgets(p, p->canvas.get(), p->data);
@@ -288,7 +288,7 @@ void zd_object_del(void* object)
             zdh::error("object_del of a configuration dialog's own window");
             return;
         }
-        zdh::call("dialog_del " + it->second->class_name);
+        zdh::call("dialog_del ", it->second->class_name);
         zdh::destroy_dialog(it->second.get());
         return;
     }
@@ -298,7 +298,7 @@ void zd_object_del(void* object)
         return;
     }
     zd_config_dialog* cfd = it->second.get();
-    zdh::call("config_dialog_del " + cfd->name + " " + cfd->class_name);
+    zdh::call("config_dialog_del ", cfd->name, " ", cfd->class_name);
     if (cfd->view.free_data)
         cfd->view.free_data(cfd, cfd->data);
     cfd->data = nullptr;

@@ -124,5 +124,5 @@ extern "C" void zd_module_delayed_set(zd_module* module, int delayed)
         return;
     }
     module->delayed = delayed;
-    zdh::call("module_delayed_set " + std::to_string(delayed));
+    zdh::call("module_delayed_set ", std::to_string(delayed));
 }

@@ -10,7 +10,7 @@ static std::string quote(const std::string& s)
     return "\"" + s + "\"";
 }
 
-static const char* kind_name(WidgetKind k)
+const char* kind_name(WidgetKind k)
 {
     switch (k) {
     case WidgetKind::list: return "box";
@@ -127,8 +127,9 @@ std::string print_host()
     out += "input windows:";
     for (zd_xwin w : input_windows()) {
         WindowInfo i = window_info(w);
-        out += " " + std::to_string(i.x) + "," + std::to_string(i.y) + " " + std::to_string(i.w) +
-               "x" + std::to_string(i.h) + (i.mapped ? " mapped" : "");
+        out += ' ';
+        out += std::to_string(i.x) + "," + std::to_string(i.y) + " " + std::to_string(i.w) + "x" +
+               std::to_string(i.h) + (i.mapped ? " mapped" : "");
     }
     out += "\n";
     out += std::string("grab: ") + (st.grab_pointer || st.grab_keyboard ? "held" : "none") + "\n";

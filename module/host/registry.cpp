@@ -24,7 +24,7 @@ zd_config_dialog* open_item(const std::string& path, const char* params)
     const RegistryEntry* e = registry_find(path);
     if (!e || e->category || !e->opener)
         return nullptr;
-    call("open " + path + (params ? " " + show(params) : std::string()));
+    call("open ", path, params ? " " : "", params ? show(params) : std::string());
     return e->opener(&state().container, params);
 }
 
@@ -57,7 +57,7 @@ static void add_entry(bool category, const char* path, int weight, const char* l
     e.icon = icon ? icon : "";
     e.opener = opener;
     st.registry.push_back(e);
-    call(std::string(category ? "registry_category_add " : "registry_item_add ") + path);
+    call(category ? "registry_category_add " : "registry_item_add ", path);
 }
 
 static void del_entry(bool category, const char* path)
@@ -67,7 +67,7 @@ static void del_entry(bool category, const char* path)
     auto it = std::find_if(st.registry.begin(), st.registry.end(), [&](const RegistryEntry& e) {
         return e.path == p && e.category == category;
     });
-    call(std::string(category ? "registry_category_del " : "registry_item_del ") + p);
+    call(category ? "registry_category_del " : "registry_item_del ", p);
     if (it == st.registry.end()) {
         error("registry entry removed that is not there: " + p);
         return;

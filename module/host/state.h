@@ -6,6 +6,7 @@
 #include <set>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -138,6 +139,30 @@ struct SharedEntry {
     long refs = 0;
 };
 
+// The ordered log of host calls. Every call with an effect adds a line and
+// only tests and `print calls` read them, so the lines are kept end to end
+// in one growing buffer: adding one copies its characters and allocates
+// nothing of its own (a real shell keeps no such log, and measuring a
+// dialog must not measure this one). The lines as strings are made only
+// when asked for.
+class CallLog {
+public:
+    template <typename... Parts>
+    void add(const Parts&... parts)
+    {
+        (text_.append(std::string_view(parts)), ...);
+        ends_.push_back(text_.size());
+    }
+    // Valid until the log is cleared.
+    const std::vector<std::string>& lines() const;
+    void clear();
+
+private:
+    std::string text_;
+    std::vector<size_t> ends_;
+    mutable std::vector<std::string> lines_;  // the first lines_.size() lines, made
+};
+
 // The shell's live bindings of one kind, as text lines.
 using LiveSet = std::unordered_multiset<std::string>;
 
@@ -182,12 +207,18 @@ struct State {
     std::vector<std::unique_ptr<zd_event_handler>> handlers;
     int dispatching = 0;
     // what happened, in order, and what went wrong
-    std::vector<std::string> calls;
+    CallLog calls;
     std::vector<std::string> errors;
 };
 
 State& state();
-void call(const std::string& line);
+// Adds a line made of the parts (strings, string views, C strings) to the
+// log of calls.
+template <typename... Parts>
+void call(const Parts&... parts)
+{
+    state().calls.add(parts...);
+}
 void error(const std::string& line);
 std::string show(const char* s);  // "none" or the text in quotes
 
@@ -197,5 +228,7 @@ void free_config(State& st);
 void destroy_canvas(std::unique_ptr<zd_canvas> canvas);
 zd_xwin new_xwin(zd_xwin parent, int x, int y, int w, int h, bool input_only);
 void free_xwin(zd_xwin id);
+// A widget kind as `print dialog` names it ("box", "frametable", "ilist", ...).
+const char* kind_name(WidgetKind k);
 
 }  // namespace zdh

@@ -134,7 +134,7 @@ bool press(zd_widget* b)
 {
     if (!live_kind(b, WidgetKind::button, "press") || b->disabled)
         return false;
-    call("press " + show(b->label.c_str()));
+    call("press ", show(b->label.c_str()));
     if (b->func)
         b->func(b->data, b->data2);
     return true;

@@ -128,13 +128,13 @@ void key(const std::string& keyname, unsigned modifiers, const char* string, zd_
     ev.string = string;
     ev.window = target(window, state().grab_keyboard);
     ev.modifiers = modifiers;
-    call("event key " + keyname + " " + std::to_string(modifiers));
+    call("event key ", keyname, " ", std::to_string(modifiers));
     dispatch(ZD_EVENT_KEY_DOWN, &ev);
 }
 
 void deliver_key(const zd_event_key& ev)
 {
-    call(std::string("event key ") + (ev.keyname ? ev.keyname : "(none)") + " " + std::to_string(ev.modifiers));
+    call("event key ", ev.keyname ? ev.keyname : "(none)", " ", std::to_string(ev.modifiers));
     zd_event_key copy = ev;
     dispatch(ZD_EVENT_KEY_DOWN, &copy);
 }
@@ -145,7 +145,7 @@ static void button_event(int type, const char* name, int b, unsigned modifiers, 
     ev.window = target(window, state().grab_pointer);
     ev.modifiers = modifiers;
     ev.buttons = b;
-    call(std::string("event ") + name + " " + std::to_string(b) + " " + std::to_string(modifiers));
+    call("event ", name, " ", std::to_string(b), " ", std::to_string(modifiers));
     dispatch(type, &ev);
 }
 
@@ -166,7 +166,7 @@ void wheel(int direction, int z, unsigned modifiers, zd_xwin window)
     ev.modifiers = modifiers;
     ev.direction = direction;
     ev.z = z;
-    call("event wheel " + std::to_string(direction) + " " + std::to_string(z) + " " +
+    call("event wheel ", std::to_string(direction), " ", std::to_string(z), " ",
          std::to_string(modifiers));
     dispatch(ZD_EVENT_MOUSE_WHEEL, &ev);
 }
@@ -174,7 +174,7 @@ void wheel(int direction, int z, unsigned modifiers, zd_xwin window)
 void acpi(int type, int status)
 {
     zd_event_acpi ev{type, status};
-    call("event acpi " + std::to_string(type) + " " + std::to_string(status));
+    call("event acpi ", std::to_string(type), " ", std::to_string(status));
     bool passed = dispatch(ZD_EVENT_ACPI, &ev);
     // What the shell itself does with the event: nothing while frozen.
     if (passed)
@@ -192,8 +192,8 @@ zd_xwin zd_x_window_input_new(zd_xwin parent, int x, int y, int w, int h)
     if (!state().windows.count(parent))
         zdh::error("input window made under a window that does not exist");
     zd_xwin id = zdh::new_xwin(parent, x, y, w, h, true);
-    zdh::call("input_window_new " + std::to_string(x) + " " + std::to_string(y) + " " +
-              std::to_string(w) + " " + std::to_string(h));
+    zdh::call("input_window_new ", std::to_string(x), " ", std::to_string(y), " ", std::to_string(w),
+              " ", std::to_string(h));
     return id;
 }
 
@@ -267,7 +267,7 @@ zd_event_handler* zd_event_handler_add(int type, zd_event_cb func, const void* d
     h->data = data;
     zd_event_handler* p = h.get();
     state().handlers.push_back(std::move(h));
-    zdh::call("handler_add " + std::to_string(type));
+    zdh::call("handler_add ", std::to_string(type));
     return p;
 }
 
@@ -281,7 +281,7 @@ void* zd_event_handler_del(zd_event_handler* handler)
         return nullptr;
     }
     void* data = const_cast<void*>((*it)->data);
-    zdh::call("handler_del " + std::to_string((*it)->type));
+    zdh::call("handler_del ", std::to_string((*it)->type));
     if (st.dispatching)
         (*it)->alive = false;
     else

@@ -30,7 +30,7 @@ bool load()
     return true;
 }
 
-void OpenChooseEveryRowApply(benchmark::State& state)
+void KeyDialogOpenChooseEveryRowApply(benchmark::State& state)
 {
     if (!load()) {
         state.SkipWithError("module not loaded");
@@ -53,6 +53,10 @@ void OpenChooseEveryRowApply(benchmark::State& state)
         zdh::close(cfd);
         state.PauseTiming();
         zdh::clear_calls();  // the host's record of calls is no part of the dialog
+        if (!zdh::errors().empty()) {
+            state.SkipWithError(zdh::errors().front().c_str());
+            break;
+        }
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * n);
@@ -60,8 +64,6 @@ void OpenChooseEveryRowApply(benchmark::State& state)
     zdh::reset();
 }
 
-BENCHMARK(OpenChooseEveryRowApply)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond);
+BENCHMARK(KeyDialogOpenChooseEveryRowApply)->Arg(1000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -1,8 +1,8 @@
 // Opens the mouse bindings dialog on N mouse and N wheel bindings (copying
 // and sorting both lists, filling the binding list), chooses every row
 // once, applies and closes, in the headless host. Each round starts from
-// the same unsorted configuration. Part of the key dialog's benchmark
-// program, which has the main.
+// the same unsorted configuration. Part of the dialogs' benchmark
+// program (module/keys).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -76,6 +76,7 @@ void MouseDialogOpenChooseEveryRowApply(benchmark::State& state)
 BENCHMARK(MouseDialogOpenChooseEveryRowApply)
     ->Arg(1000)
     ->Arg(8000)
+    ->Arg(32000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 

@@ -46,18 +46,23 @@ TEST_F(MouseDialogTest, LabelsIconsAndValuesOfEveryKindOfRow)
         zdh::config_add_wheel(9, wheels[i].direction, wheels[i].z, wheels[i].modifiers, "window_raise", nullptr);
     ASSERT_TRUE(open());
 
+    auto value = [](char kind, size_t i) {
+        std::string v(1, kind);
+        v += std::to_string(i);
+        return v;
+    };
     std::vector<zdh::Row> expected;
     expected.push_back({true, "Mouse Buttons", "", ""});
     for (size_t i = 0; i < std::size(mice); i++)
-        expected.push_back({false, mice[i].label, "m" + std::to_string(i),
+        expected.push_back({false, mice[i].label, value('m', i),
                             std::string("preferences-desktop-mouse-") + mice[i].icon});
     expected.push_back({true, "Mouse Wheels", "", ""});
     for (size_t i = 0; i < std::size(wheels); i++)
-        expected.push_back({false, wheels[i].label, "w" + std::to_string(i), "preferences-desktop-mouse-wheel"});
+        expected.push_back({false, wheels[i].label, value('w', i), "preferences-desktop-mouse-wheel"});
     auto got = zdh::rows(bindings());
     ASSERT_EQ(got.size(), expected.size());
     for (size_t i = 0; i < got.size(); i++) {
-        SCOPED_TRACE("row " + std::to_string(i));
+        SCOPED_TRACE(testing::Message() << "row " << i);
         EXPECT_EQ(got[i].header, expected[i].header);
         EXPECT_EQ(got[i].label, expected[i].label);
         EXPECT_EQ(got[i].value, expected[i].value);

@@ -1,0 +1,108 @@
+// The main of the dialogs' benchmark program. It runs the benchmarks as
+// Google Benchmark's own main does (same flags, same display), then prints
+// how each dialog's CPU time grows with the number of bindings, from this
+// run's own measurements: t(8000)/t(1000) and t(32000)/t(8000). Linear
+// work gives 8 and 4. With --benchmark_repetitions the ratios are those of
+// the medians. It exits with 1 when a benchmark reported an error.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Hands every report on to the usual display and keeps each benchmark's
+// CPU times per size.
+class ScalingReporter : public benchmark::BenchmarkReporter {
+public:
+    explicit ScalingReporter(benchmark::BenchmarkReporter* display) : display_(display) {}
+
+    bool ReportContext(const Context& context) override { return display_->ReportContext(context); }
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        display_->ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred) {
+                failed_ = true;
+                continue;
+            }
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type != Run::RT_Iteration && !median)
+                continue;  // the other aggregates, and the complexity fits over all sizes
+            Times& t = benchmarks_[run.run_name.function_name][std::atol(run.run_name.args.c_str())];
+            if (median)
+                t.median = run.GetAdjustedCPUTime();
+            else
+                t.runs.push_back(run.GetAdjustedCPUTime());
+        }
+    }
+
+    void Finalize() override { display_->Finalize(); }
+
+    bool failed() const { return failed_; }
+
+    void print_ratios() const
+    {
+        for (const auto& [name, sizes] : benchmarks_) {
+            std::printf("%s CPU time:", name.c_str());
+            ratio(sizes, 8000, 1000);
+            ratio(sizes, 32000, 8000);
+            std::printf("\n");
+        }
+    }
+
+private:
+    struct Times {
+        std::vector<double> runs;  // one per repetition
+        double median = -1;        // as the library aggregated it, if it did
+    };
+    using Sizes = std::map<long, Times>;
+
+    static double median(const Times& t)
+    {
+        if (t.median >= 0)
+            return t.median;
+        std::vector<double> v = t.runs;
+        if (v.empty())
+            return -1;
+        std::sort(v.begin(), v.end());
+        const size_t half = v.size() / 2;
+        return v.size() % 2 ? v[half] : (v[half - 1] + v[half]) / 2;
+    }
+
+    static void ratio(const Sizes& sizes, long larger, long smaller)
+    {
+        auto a = sizes.find(larger);
+        auto b = sizes.find(smaller);
+        const double ta = a == sizes.end() ? -1 : median(a->second);
+        const double tb = b == sizes.end() ? -1 : median(b->second);
+        if (ta < 0 || tb <= 0)
+            std::printf("  t(%ld)/t(%ld) -", larger, smaller);
+        else
+            std::printf("  t(%ld)/t(%ld) %.2f", larger, smaller, ta / tb);
+    }
+
+    benchmark::BenchmarkReporter* display_;  // the library's own, not ours to free
+    std::map<std::string, Sizes> benchmarks_;
+    bool failed_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    ScalingReporter reporter(benchmark::CreateDefaultDisplayReporter());
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    reporter.print_ratios();
+    return reporter.failed() ? 1 : 0;
+}
