@@ -27,6 +27,10 @@ bool file_exists(const char* path)
     return ::stat(path, &st) == 0;
 }
 
+// The record of user ID 178956971 and above begins past 4 GiB: the offset
+// needs 64 bits on every target, or it wraps onto other users' records.
+static_assert(sizeof(off_t) == 8, "failure file offsets need 64 bits");
+
 off_t record_offset(uid_t uid)
 {
     return static_cast<off_t>(static_cast<uint64_t>(uid) * kRecordSize);

@@ -186,6 +186,33 @@ TEST(FailRecord, RecordPastTheEndOfTheFile)
     });
 }
 
+// 24 × 178956971 is 2^32 + 8: an offset cut to 32 bits would land on the
+// records of user IDs 0 and 1.
+TEST(FailRecord, RecordBeyondFourGibibytesLandsInItsOwnPlace)
+{
+    TK_REQUIRE_ROOT();
+    tk::in_sandbox([](tk::Sandbox&) {
+        constexpr uid_t kFar = 178956971;
+        const auto low = make_disk_record(3, 5, 1700000000, 60, "/dev/tty1");
+        ASSERT_TRUE(tk::write_fail_record(kFailRecordPath, 0, low));
+        ASSERT_TRUE(tk::write_fail_record(kFailRecordPath, 1, low));
+
+        fail_record r{};
+        EXPECT_TRUE(fail_record_check(kFar, r, false));
+        fail_record_note(kFar, "/dev/ttyS0", r);
+        EXPECT_EQ(r.failures, 1);
+        EXPECT_EQ(disk_record(kFar).failures, 1);
+        EXPECT_EQ(std::string(disk_record(kFar).terminal, 10), "/dev/ttyS0");
+        struct stat st{};
+        ASSERT_EQ(::stat(kFailRecordPath, &st), 0);
+        EXPECT_EQ(static_cast<int64_t>(st.st_size), int64_t{24} * (kFar + 1));
+        for (uid_t uid : {0u, 1u}) {
+            auto record = disk_record(uid);
+            EXPECT_EQ(std::memcmp(&record, &low, sizeof low), 0) << "record of user ID " << uid << " changed";
+        }
+    });
+}
+
 TEST(FailRecord, NoFileMeansNoRecords)
 {
     TK_REQUIRE_ROOT();

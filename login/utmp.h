@@ -5,9 +5,18 @@
 
 #include <utmp.h>
 
+#include <cstddef>
+#include <utility>
+
 #include "lookup.h"
 
+// The record layout of the device, on every target: 384 bytes, the time at
+// offset 340 as two 32-bit fields. 64-bit time_t on a 32-bit target would
+// widen it.
 static_assert(sizeof(struct utmp) == 384, "the utmp record is 384 bytes with 32-bit time fields");
+static_assert(offsetof(struct utmp, ut_tv) == 340 && sizeof(std::declval<struct utmp&>().ut_tv) == 8 &&
+                  sizeof(std::declval<struct utmp&>().ut_tv.tv_sec) == 4,
+              "the utmp record keeps 32-bit time fields");
 
 // An owned heap copy of one utmp record.
 using utmp_ptr = HeapPtr<struct utmp>;

@@ -3,11 +3,11 @@
 // privileged.
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <map>
 #include <sstream>
 
 #include "device_tree_test_support.h"
+#include "dpkg_root_test_support.h"
 #include "host_tools_test_support.h"
 #include "testkit.h"
 
@@ -52,21 +52,6 @@ std::string run_dpkg_deb(const std::string& dpkg_deb, const std::vector<std::str
     return r.out;
 }
 
-// Runs cpack on this build tree with its output in `dir`; the package it
-// made, if any, is in `deb`.
-tk::RunResult build_package(const std::string& dir, std::string& deb)
-{
-    tk::SpawnOptions o;
-    o.path = DELIVERY_CPACK_COMMAND;
-    o.argv = {"cpack", "--config", DELIVERY_BUILD_DIR "/CPackConfig.cmake", "-B", dir};
-    tk::RunResult built = tk::run(o, "", 240000);
-    deb.clear();
-    for (const auto& item : std::filesystem::directory_iterator(dir))
-        if (item.path().extension() == ".deb")
-            deb = item.path().string();
-    return built;
-}
-
 // This tree's reason not to be packaged (a build without optimisation or
 // with sanitizers), or empty.
 constexpr const char* refusal = DELIVERY_PACKAGE_REFUSAL;
@@ -82,7 +67,7 @@ TEST(DebPackage, CarriesTheDeviceTreeOwnedByRootWithItsModes)
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     std::string deb;
-    tk::RunResult built = build_package(dir.path(), deb);
+    tk::RunResult built = delivery::build_own_package(dir.path(), deb);
     ASSERT_FALSE(deb.empty()) << "cpack: " << tk::describe(built.status) << "\n" << built.out << built.err;
 
     EXPECT_EQ(run_dpkg_deb(*dpkg_deb, {"-f", deb, "Package"}), DELIVERY_PACKAGE_NAME "\n");
@@ -117,7 +102,7 @@ TEST(DebPackage, IsRefusedForATreeNotFitToShip)
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     std::string deb;
-    tk::RunResult built = build_package(dir.path(), deb);
+    tk::RunResult built = delivery::build_own_package(dir.path(), deb);
     EXPECT_FALSE(built.status.exited && built.status.code == 0) << tk::describe(built.status);
     EXPECT_TRUE(deb.empty()) << deb;
     EXPECT_NE(delivery::single_spaced(built.err).find(std::string("not packaged: this build tree is ") + refusal),

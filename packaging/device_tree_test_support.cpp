@@ -6,7 +6,8 @@ namespace delivery {
 
 const std::vector<TreeEntry>& expected_tree()
 {
-    static const std::string examples = "usr/share/doc/" DELIVERY_PACKAGE_NAME "/examples/";
+    static const std::string doc = "usr/share/doc/" DELIVERY_PACKAGE_NAME "/";
+    static const std::string examples = doc + "examples/";
     static const std::vector<TreeEntry> tree = {
         {"bin/login", 04755},
         {"sbin/termline", 0755},
@@ -23,6 +24,9 @@ const std::vector<TreeEntry>& expected_tree()
         {examples + "login.defs", 0644},
         {examples + "pam.d/login", 0644},
         {examples + "X11/Dispgate.config", 0644},
+        {doc + "copyright", 0644},
+        {doc + "changelog.gz", 0644},
+        {"usr/share/lintian/overrides/" DELIVERY_PACKAGE_NAME, 0644},
         {"usr/share/locale/de/LC_MESSAGES/norvik.mo", 0644},
         {"usr/share/locale/de/LC_MESSAGES/quarrytools.mo", 0644},
         // The module's German, for the shell's build to merge into its catalogue.

@@ -3,8 +3,16 @@
 #include <unistd.h>
 #include <utmp.h>
 
+#include <cstddef>
 #include <cstring>
 #include <ctime>
+#include <utility>
+
+// The entry has the device's layout on every target: 384 bytes with the
+// time as two 32-bit fields at offset 340.
+static_assert(sizeof(struct utmp) == 384 && offsetof(struct utmp, ut_tv) == 340 &&
+                  sizeof(std::declval<struct utmp&>().ut_tv.tv_sec) == 4,
+              "the utmp record keeps 32-bit time fields");
 
 namespace termline {
 

@@ -5,14 +5,18 @@
 #include <sys/types.h>
 #include <utmp.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tk {
 
 static_assert(sizeof(struct utmp) == 384, "the device's utmp record is 384 bytes");
+static_assert(offsetof(struct utmp, ut_tv) == 340 && sizeof(std::declval<struct utmp&>().ut_tv.tv_sec) == 4,
+              "the device's utmp record keeps 32-bit time fields");
 
 std::vector<struct utmp> read_utmp_file(const std::string& path);
 bool write_utmp_file(const std::string& path, const std::vector<struct utmp>& records);
