@@ -88,10 +88,28 @@ protected:
     static void SetUpTestSuite();
     static void TearDownTestSuite();
 
+    // A board that did not come up fails every test; the first one shows
+    // why. Once a test has lost track of the line (a prompt or an output
+    // that never came), the tests after it fail at once instead of each
+    // waiting for its own time-outs.
     void SetUp() override
     {
-        if (!boot_error_.empty())
-            GTEST_SKIP() << "the board did not come up: " << boot_error_;
+        if (!boot_error_.empty()) {
+            static bool shown = false;
+            if (!shown) {
+                shown = true;
+                FAIL() << "the board did not come up: " << boot_error_;
+            }
+            FAIL() << "the board did not come up (see the first test)";
+        }
+        if (line_lost_)
+            FAIL() << "an earlier test lost track of the serial line (see its failure)";
+    }
+
+    void TearDown() override
+    {
+        if (HasFatalFailure())
+            line_lost_ = true;
     }
 
     static board::SerialLine& line() { return machine_->line(); }
@@ -131,7 +149,10 @@ protected:
         bool ok = line().send("echo @@BE''GIN; " + command + " 2>&1; echo @@EN''D $?\r") &&
                   line().expect("@@BEGIN\r\n", timeout_ms) && line().expect("@@END ", timeout_ms, &output) &&
                   line().expect("\r\n", timeout_ms, &code);
-        EXPECT_TRUE(ok) << "command `" << command << "` did not finish; the line shows:\n" << line().tail();
+        if (!ok) {
+            line_lost_ = true;
+            ADD_FAILURE() << "command `" << command << "` did not finish; the line shows:\n" << line().tail();
+        }
         if (status)
             *status = ok ? std::atoi(code.c_str()) : -1;
         return without_cr(output);
@@ -146,6 +167,7 @@ protected:
     static TestAccount root_;
     static std::string banner_;
     static bool powered_off_;
+    static bool line_lost_;
 };
 
 std::unique_ptr<Machine> BoardTest::machine_;
@@ -155,6 +177,7 @@ TestAccount BoardTest::alice_;
 TestAccount BoardTest::root_;
 std::string BoardTest::banner_;
 bool BoardTest::powered_off_ = false;
+bool BoardTest::line_lost_ = false;
 
 void BoardTest::SetUpTestSuite()
 {
@@ -383,9 +406,8 @@ class BoardRecordsTest : public BoardTest {
 protected:
     void SetUp() override
     {
-        BoardTest::SetUp();
-        if (!IsSkipped() && !powered_off_)
-            GTEST_SKIP() << "the board did not hand back its records";
+        if (!powered_off_)
+            FAIL() << "the board did not power off and hand back its records (see the failures before)";
     }
 };
 
