@@ -181,6 +181,11 @@ bool BoardTest::line_lost_ = false;
 
 void BoardTest::SetUpTestSuite()
 {
+    // One board for both suites.
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
     const std::string image = env_or("BOARD_IMAGE_DIR", "");
     const std::string input = env_or("BOARD_INPUT_DIR", "");
     work_ = env_or("BOARD_WORK_DIR", "");
@@ -288,7 +293,7 @@ TEST_F(BoardTest, DispgateIsSetUserIdRootAndRefusesTheSerialLineUnderTheConsoleP
 
 TEST_F(BoardTest, LinkscribeRunsWithExactlyItsFourCapabilities)
 {
-    std::string pid = run("systemctl show -p MainPID --value linkscribe.service");
+    std::string pid = run("pidof linkscribe");
     pid.erase(pid.find_last_not_of('\n') + 1);
     ASSERT_TRUE(!pid.empty() && pid != "0") << "linkscribe is not running";
     const std::string status = run("grep -E '^(Name|Cap[A-Za-z]+):' /proc/" + pid + "/status");
@@ -327,13 +332,14 @@ TEST_F(BoardTest, ThreeWrongPasswordsEndWithAFreshPrompt)
         SCOPED_TRACE("attempt " + std::to_string(attempt));
         ASSERT_TRUE(line().send("alice\r") && line().expect("Password: ", seconds(60))) << line().tail();
         ASSERT_TRUE(line().send("not-" + alice_.password + "\r"));
-        ASSERT_TRUE(line().expect("Login incorrect", seconds(60))) << line().tail();
         if (attempt < 3) {
             // login asks for the name again itself.
+            ASSERT_TRUE(line().expect("Login incorrect", seconds(60))) << line().tail();
             ASSERT_TRUE(line().expect("board login: ", seconds(30))) << line().tail();
         }
     }
-    ASSERT_TRUE(line().expect("Maximum number of tries exceeded (3)", seconds(30))) << line().tail();
+    // pam_unix answers the third failure for one name with "too many tries".
+    ASSERT_TRUE(line().expect("Maximum number of tries exceeded (3)", seconds(60))) << line().tail();
     std::string again;
     ASSERT_TRUE(banner(seconds(120), &again));
     EXPECT_TRUE(contains(again, " board ttyAMA0")) << again;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include "fd.h"
@@ -43,7 +44,7 @@ bool Machine::start(const MachineFiles& files, std::string* error)
               "-smp", "2",
               "-m", "1024",
               "-display", "none",
-              "-monitor", "none",
+              "-monitor", "unix:" + files.work_dir + "/monitor.sock,server=on,wait=off",
               "-nic", "none",
               "-no-reboot",
               "-kernel", files.kernel,
@@ -64,6 +65,8 @@ bool Machine::start(const MachineFiles& files, std::string* error)
     tk::Fd log(::open((files.work_dir + "/qemu.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     o.stdout_fd = log.get();
     o.stderr_fd = log.get();
+    // The board goes when the test goes, however it ends.
+    o.in_child = [] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); };
     emulator_ = tk::spawn(o);
     if (emulator_.pid() <= 0) {
         *error = "cannot start qemu-system-arm";
