@@ -1,5 +1,6 @@
 #include "account.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 #include "i18n.h"
 #include "log.h"
 #include "lookup.h"
+#include "subsystem_root.h"
+#include "unique_fd.h"
 
 int set_group_ids(const passwd& account)
 {
@@ -56,7 +59,10 @@ void enter_subsystem_root(const passwd& account)
         close_login_log();
         std::exit(1);
     }
-    if (::chdir(home) != 0 || ::chroot(home) != 0) {
+    // The directory checked is the one entered, whatever happens to the
+    // name meanwhile.
+    const unique_fd root(::open(home, O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!root.valid() || !subsystem_root_is_safe(root.get()) || ::fchdir(root.get()) != 0 || ::chroot(".") != 0) {
         std::printf(_("Can't change root directory to '%s'\n"), home);
         login_log(LOG_WARNING, "no subsystem root `%s' for user `%s'\n", home, account.pw_name);
         close_login_log();

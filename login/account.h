@@ -13,8 +13,10 @@ int set_group_ids(const passwd& account);
 // a message and a log line.
 int set_user_id(const passwd& account);
 
-// Makes the account's home directory the root and working directory. Returns
-// only on success; otherwise ends the program with status 1.
+// Makes the account's home directory the root and working directory, when
+// only root can have changed what the next login pass reads there (see
+// subsystem_root.h). Returns only on success; otherwise ends the program
+// with status 1.
 void enter_subsystem_root(const passwd& account);
 
 // Changes to the home directory (or "/" when DEFAULT_HOME allows it) and

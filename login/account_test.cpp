@@ -12,6 +12,7 @@
 
 #include "log.h"
 #include "login_test_support.h"
+#include "records_site_test_support.h"
 #include "testkit.h"
 
 namespace {
@@ -84,6 +85,46 @@ TEST(AccountSwitch, SubsystemRootThatCannotBeEntered)
             EXPECT_EQ(r.out, c.printed);
             auto line = login_test::log_line(sb, c.logged);
             ASSERT_TRUE(line) << c.home;
+            EXPECT_EQ(line->severity, LOG_WARNING);
+        });
+    }
+}
+
+// The attack: a subsystem account whose home directory (the new root) or
+// part of what the second pass reads there is the user's own, holding a
+// database that makes the user root and a PAM stack that lets anyone in.
+TEST(AccountSwitch, SubsystemRootOnlyRootControls)
+{
+    TK_REQUIRE_ROOT();
+    const std::string root = login_test::subsystem_root;
+    struct Case {
+        const char* label;
+        std::string owned_by_user;  // below the root; "" is the root itself
+    } cases[] = {
+        {"home directory of the user", ""},
+        {"PAM configuration of the user", "/etc/pam.d"},
+        {"account database of the user", "/etc"},
+    };
+    for (const auto& c : cases) {
+        tk::in_sandbox([&](tk::Sandbox& sb) {
+            ASSERT_TRUE(login_test::write_login_site("", tk::pam_stack_unix()));
+            ASSERT_TRUE(login_test::make_subsystem_root(tk::pam_stack_permit()));
+            ASSERT_TRUE(tk::write_file(root + "/etc/passwd", "root:x:0:0:root:/root:/bin/sh\nalice:x:0:0::/home/alice:" +
+                                                                 tk::recorder_program() + "\n"));
+            ASSERT_EQ(::chown((root + c.owned_by_user).c_str(), 1000, 1000), 0);
+            tk::Pty pty;
+            ASSERT_TRUE(pty.open());
+            auto p = login_test::start_login(pty, {});
+            ASSERT_TRUE(login_test::answer(pty, "alice", login_test::password)) << c.label;
+            auto st = p.wait();
+            EXPECT_TRUE(st.exited && st.code == 1) << c.label << ": " << tk::describe(st);
+            pty.read_for(100);
+            EXPECT_TRUE(pty.transcript().ends_with("Can't change root directory to '" + root + "'\r\n"))
+                << c.label << ":\n" << pty.transcript();
+            const auto shell = tk::wait_recording(0, 0);
+            EXPECT_FALSE(shell) << c.label << ": a shell ran with user ID " << (shell ? shell->euid : 0);
+            auto line = login_test::log_line(sb, "no subsystem root `" + root + "' for user `alice'");
+            ASSERT_TRUE(line) << c.label;
             EXPECT_EQ(line->severity, LOG_WARNING);
         });
     }

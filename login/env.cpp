@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "i18n.h"
 #include "lookup.h"
@@ -18,6 +19,17 @@ namespace {
 const char* const forbidden_env_prefixes[] = {
     "_RLD_=", "BASH_ENV=", "ENV=",  "HOME=", "IFS=",   "KRB_CONF=",   "LD_",
     "LIBPATH=", "MAIL=",  "NLSPATH=", "PATH=", "SHELL=", "SHLIB_PATH=",
+};
+
+// Names the C library drops from the environment of a set-user-ID program
+// (its secure mode) that the list above does not already cover: each
+// steers what a privileged process reads (host aliases, resolver and
+// time-zone files, character-set and locale modules, temporary files,
+// allocator tunables). A caller who could not pass them in the inherited
+// environment may not set them on the command line either.
+const char* const secure_mode_env_prefixes[] = {
+    "GCONV_PATH=", "GETCONF_DIR=", "GLIBC_TUNABLES=",   "HOSTALIASES=", "LOCALDOMAIN=", "LOCPATH=",
+    "MALLOC_",     "NIS_PATH=",    "RESOLV_HOST_CONF=", "RES_OPTIONS=", "TMPDIR=",      "TZDIR=",
 };
 
 // Locale names may not contain a "/": they would choose the files the
@@ -61,11 +73,25 @@ void remove_entries(char** entries, Pred drop)
 
 constexpr size_t env_step = 16;
 
+// The process environment while no session array is (it outlives them).
+char* no_entries[1] = {nullptr};
+
 // The session environment. It owns its array and every entry; while it is the
 // process environment, `environ` points at its array.
+//
+// A replaced entry is kept, not freed, until the program ends or executes
+// the shell: once the session array is the process environment, a PAM
+// module (or anything else) that calls setenv() makes the C library copy
+// the array, pointers and all, into a new process environment, and that
+// copy keeps pointing at the entries of this array.
 class SessionEnv {
 public:
-    ~SessionEnv() { clear(); }
+    ~SessionEnv()
+    {
+        // Whatever `environ` is now may point into this array's entries.
+        environ = no_entries;
+        clear();
+    }
 
     void reset()
     {
@@ -92,7 +118,7 @@ public:
         const size_t n = static_cast<size_t>(eq - entry.get());
         for (size_t i = 0; i < count_; ++i) {
             if (std::strncmp(list[i], entry.get(), n) == 0 && (list[i][n] == '=' || list[i][n] == '\0')) {
-                std::free(list[i]);
+                replaced_.emplace_back(list[i]);
                 list[i] = entry.release();
                 return;
             }
@@ -124,17 +150,18 @@ private:
         if (entries_ == nullptr)
             return;
         if (environ == entries_)
-            environ = empty_;
+            environ = no_entries;
         for (size_t i = 0; i < count_; ++i)
             std::free(entries_[i]);
         std::free(entries_);
         entries_ = nullptr;
         count_ = 0;
+        replaced_.clear();
     }
 
     char** entries_ = nullptr;
     size_t count_ = 0;
-    char* empty_[1] = {nullptr};
+    std::vector<HeapChars> replaced_;
 };
 
 SessionEnv session_env;
@@ -181,7 +208,7 @@ void set_env(int count, char* const* arguments)
             addenv(name, arg);
             continue;
         }
-        if (is_forbidden(arg) || is_unsafe_locale(arg)) {
+        if (is_forbidden(arg) || has_prefix(arg, secure_mode_env_prefixes) || is_unsafe_locale(arg)) {
             const std::string name(arg, static_cast<size_t>(eq - arg));
             std::printf(_("You may not change $%s\n"), name.c_str());
             continue;

@@ -15,11 +15,14 @@ void scrub_inherited_env();
 void init_session_env();
 
 // Adds or replaces one session entry: "text=value", or with a null `value`
-// the entry `text`, which must then be of the form name=value.
+// the entry `text`, which must then be of the form name=value. A replaced
+// entry stays allocated (a copy of the process environment made by
+// setenv() may still point at it).
 void addenv(const char* text, const char* value);
 
 // Handles the command-line arguments after the user name: name=value sets
-// that entry unless the name is protected, other words become L1, L2, ...
+// that entry unless the name is protected (also every name the C library
+// keeps from set-user-ID programs), other words become L1, L2, ...
 void set_env(int count, char* const* arguments);
 
 // The session environment, a null-terminated array owned by this module.

@@ -130,6 +130,10 @@ TEST(SessionEnv, CommandLineAssignments)
         {{"LANG=../../tmp/x", "LC_MESSAGES=/tmp/m", "LANGUAGE=de/../../x", "LC_ALL=de_DE", "LANGUAGE=de:fr"},
          {"LC_ALL=de_DE", "LANGUAGE=de:fr"},
          "You may not change $LANG\nYou may not change $LC_MESSAGES\nYou may not change $LANGUAGE\n"},
+        // So are the names the C library keeps from set-user-ID programs.
+        {{"TZDIR=/tmp", "HOSTALIASES=/etc/shadow", "MALLOC_ARENA_MAX=1", "TMPDIRS=ok"},
+         {"TMPDIRS=ok"},
+         "You may not change $TZDIR\nYou may not change $HOSTALIASES\nYou may not change $MALLOC_ARENA_MAX\n"},
         {{std::string(1023, 'x'), std::string(1024, 'y'), "Z=" + std::string(1030, 'z')},
          {"L1=" + std::string(1023, 'x')},
          ""},

@@ -18,8 +18,11 @@ const char* format_text(const char* msgid);
 // like format_text.
 const char* format_text_n(const char* msgid, const char* plural, unsigned long n);
 
-// `translated` when it reads the same conversions, in the same order, as
-// `original`; otherwise `original`.
+// `translated` when it reads the same arguments as `original`: the same
+// number and types as the C library's format parser sees them, the same
+// conversion letters and length modifiers, in the same order, no argument
+// positions ("%1$s") and no "%n". Otherwise (also for a null `translated`)
+// `original`.
 const char* pick_format(const char* original, const char* translated);
 
 #define _(text) format_text(text)

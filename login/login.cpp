@@ -19,6 +19,7 @@
 #include "defs.h"
 #include "env.h"
 #include "faillog.h"
+#include "file_limit.h"
 #include "i18n.h"
 #include "log.h"
 #include "lookup.h"
@@ -213,6 +214,9 @@ void Login::start_up(int argc, char** argv)
         std::fprintf(stderr, _("%s: Cannot possibly work without effective root\n"), prog_name_);
         std::exit(1);
     }
+    // A caller's small file-size limit must not keep the records from
+    // being written; the session gets it back.
+    lift_file_size_limit();
 }
 
 void Login::usage() const
@@ -541,6 +545,7 @@ void Login::session_child()
     for (int sig : {SIGQUIT, SIGTERM, SIGALRM, SIGHUP, SIGINT})
         ::signal(sig, SIG_DFL);
     log_login();
+    restore_file_size_limit();
     run_shell();
 }
 

@@ -84,6 +84,11 @@ std::string fork_fail_library()
     return LOGIN_FORK_FAIL;
 }
 
+std::string setenv_module()
+{
+    return LOGIN_SETENV_MODULE;
+}
+
 tk::Process start_login(tk::Pty& pty, const std::vector<std::string>& args, const std::vector<std::string>& env,
                         const std::vector<std::string>& preload)
 {

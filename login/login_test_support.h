@@ -63,6 +63,10 @@ std::vector<std::string> without_sanitizer_settings(std::vector<std::string> env
 // A preload under which every fork fails.
 std::string fork_fail_library();
 
+// The test PAM module that calls setenv() and puts TERM=module-term into
+// the PAM environment when it opens a session.
+std::string setenv_module();
+
 // The exit status of the session child of the login started as `login_pid`
 // (that is, of a process other than `login_pid` that called exit), if any.
 std::optional<int> session_exit(pid_t login_pid);

@@ -88,16 +88,21 @@ TEST(MustAlloc, ZeroBytesIsNoError)
     EXPECT_EQ(r.err, "");
 }
 
+// A request no allocator can serve on a 32-bit or a 64-bit machine: more
+// than half the address space. The message prints the size as an int, so
+// on both it reads -7.
+constexpr size_t kUnservableSize = SIZE_MAX - 6;
+
 TEST(MustAlloc, ExhaustedMemoryEndsWithStatus13)
 {
     auto r = login_test::in_child([] {
-        volatile size_t huge = (size_t{1} << 60) + 7;
+        volatile size_t huge = kUnservableSize;
         std::free(must_alloc(huge));
     });
     EXPECT_TRUE(r.status.exited && r.status.code == 13) << tk::describe(r.status);
     // (The address sanitizer adds a warning line of its own before it.)
-    EXPECT_TRUE(r.err.ends_with("malloc(7) failed\n")) << r.err;
-    EXPECT_EQ(r.err.find("malloc(7) failed"), r.err.rfind("malloc(7) failed"));
+    EXPECT_TRUE(r.err.ends_with("malloc(-7) failed\n")) << r.err;
+    EXPECT_EQ(r.err.find("malloc(-7) failed"), r.err.rfind("malloc(-7) failed"));
 }
 
 TEST(MustAlloc, FailedCxxAllocationEndsTheSameWay)
@@ -107,7 +112,7 @@ TEST(MustAlloc, FailedCxxAllocationEndsTheSameWay)
 #else
     auto r = login_test::in_child([] {
         install_new_handler();
-        volatile size_t huge = size_t{1} << 60;
+        volatile size_t huge = kUnservableSize;
         static char* volatile sink;
         sink = new char[huge];
         delete[] sink;

@@ -1,7 +1,12 @@
 #include "quiet.h"
 
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +31,32 @@ bool file_exists(const char* path)
     return ::stat(path, &st) == 0;
 }
 
+// Whether `path` exists for the account itself: a name in the user's own
+// directory must not let root look further than the user could (a link
+// there to a root-only path would tell the user whether that path exists).
+// As root the test runs in a child that has taken on the account's group
+// IDs and user ID; a child that cannot be made counts as no file.
+bool exists_for(const passwd& account, const char* path)
+{
+    if (::geteuid() != 0 || account.pw_uid == 0)
+        return file_exists(path);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        if (::setgid(account.pw_gid) != 0 || ::initgroups(account.pw_name, account.pw_gid) != 0 ||
+            ::setuid(account.pw_uid) != 0)
+            ::_exit(2);
+        ::_exit(file_exists(path) ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // Removes the line feed that ends `line`, if there is one.
 void cut_line_feed(char* line)
 {
@@ -45,7 +76,7 @@ bool quiet_login_wanted(const char* user_name)
     if (hush[0] != '/') {
         char path[kLineRoom];
         std::snprintf(path, sizeof path, "%s/%s", account->pw_dir, hush);
-        return file_exists(path);
+        return exists_for(*account, path);
     }
     file_ptr file(std::fopen(hush, "re"));
     if (!file)

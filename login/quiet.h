@@ -4,8 +4,9 @@
 #pragma once
 
 // True when HUSHLOGIN_FILE asks for a quiet login of `user_name`: a relative
-// name that exists in the user's home directory, or an absolute file with a
-// line naming the user's shell or the user.
+// name that exists in the user's home directory (looked up with the user's
+// own rights, also while the program is still root), or an absolute file
+// with a line naming the user's shell or the user.
 bool quiet_login_wanted(const char* user_name);
 
 // Adds TERM from the TTYTYPE_FILE line whose terminal is `tty_path`, unless

@@ -63,6 +63,36 @@ TEST(LoginQuiet, HushFileSilencesTheSession)
     }
 }
 
+// A link in the home directory to a path only root can reach must give the
+// same outcome whether that path exists or not: the file is looked for
+// with the user's rights, before the session as afterwards.
+TEST(LoginQuiet, HushFileInTheHomeIsLookedUpWithTheUsersRights)
+{
+    TK_REQUIRE_ROOT();
+    for (const bool target_exists : {true, false}) {
+        SCOPED_TRACE(target_exists ? "root-only target exists" : "root-only target missing");
+        tk::in_sandbox([&](tk::Sandbox&) {
+            ASSERT_TRUE(login_test::write_login_site("HUSHLOGIN_FILE .hushlogin\n", stack_with_banner()));
+            ASSERT_TRUE(login_test::add_alice());
+            ASSERT_TRUE(tk::make_dirs("/run/private", 0700));
+            if (target_exists) {
+                ASSERT_TRUE(tk::write_file("/run/private/secret", "", 0600));
+            }
+            ASSERT_EQ(::symlink("/run/private/secret", "/home/alice/.hushlogin"), 0);
+            tk::Pty pty;
+            ASSERT_TRUE(pty.open());
+            auto p = login_test::start_on_line(pty, {"--", "alice"});
+            ASSERT_TRUE(answer(pty, "", password)) << pty.transcript();
+            auto r = login_test::take_recording();
+            ASSERT_TRUE(r) << pty.transcript();
+            EXPECT_EQ(r->getenv("HUSHLOGIN"), "FALSE");
+            EXPECT_TRUE(p.wait().exited);
+            pty.read_for(100);
+            EXPECT_NE(pty.transcript().find("session-banner"), std::string::npos) << pty.transcript();
+        });
+    }
+}
+
 TEST(LoginQuiet, QuietLoginLeavesOutTheFailureReport)
 {
     TK_REQUIRE_ROOT();

@@ -23,11 +23,14 @@ tk::Process start_on_line(tk::Pty& pty, const std::vector<std::string>& args, co
         // The hook runs with the credentials of the started program: make
         // the database writable for an unprivileged caller.
         ::chmod("/run/utmp", 0666);
-        o.in_child = [line, host = start.entry_host] {
+    }
+    o.in_child = [line, entry = start.entry, host = start.entry_host, last = start.before_exec] {
+        if (entry)
             tk::append_utmp_file("/run/utmp",
                                  tk::make_utmp(LOGIN_PROCESS, ::getpid(), line, line_entry_id, "LOGIN", host));
-        };
-    }
+        if (last)
+            last();
+    };
     return pty.spawn(o);
 }
 

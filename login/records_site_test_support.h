@@ -6,6 +6,7 @@
 #include <sys/types.h>
 #include <utmp.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ struct LineStart {
     std::string entry_host;
     std::string program;                          // default: build/bin/login
     std::optional<uid_t> uid;                     // with gid = uid
+    std::function<void()> before_exec;            // last step in the child, after the entry
 };
 
 // Starts the login program on `pty` with `args` (after argv[0]); its

@@ -3,11 +3,15 @@
 // accepted without root, and a full history disk.
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <linux/capability.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 
 #include "records_site_test_support.h"
@@ -209,6 +213,63 @@ TEST(LoginUtmp, FullHistoryDiskLosesNoLogin)
         auto st = p.wait();
         EXPECT_TRUE(st.exited && st.code == 0) << tk::describe(st);
     });
+}
+
+// Logs in through a failed attempt from a caller (uid 1000, set-user-ID
+// program) with a file-size limit of 0 bytes (hard limit `hard_blocks`
+// 512-byte blocks) and SIGXFSZ ignored, so writes fail quietly. Every
+// record is still written, and the shell has the caller's limit again.
+void login_with_file_size_limit(rlim_t hard_blocks)
+{
+    tk::in_sandbox([hard_blocks](tk::Sandbox& sb) {
+        ASSERT_TRUE(login_test::write_login_site("LOGIN_RETRIES 2\nFTMP_FILE /var/log/btmp\n", tk::pam_stack_unix()));
+        ASSERT_TRUE(login_test::add_alice("/home/alice/limits"));
+        ASSERT_TRUE(tk::write_file("/home/alice/limits", "#!/bin/sh\necho \"fsize $(ulimit -f) $(ulimit -H -f)\"\n", 0755));
+        ASSERT_TRUE(tk::write_file("/var/log/wtmp", ""));
+        ASSERT_TRUE(tk::write_file("/var/log/btmp", "", 0600));
+        ASSERT_TRUE(tk::write_utmp_file("/run/utmp", {}));
+        login_test::LineStart start;
+        start.program = tk::install_setuid_copy(tk::built_program("login"));
+        start.uid = 1000;
+        start.before_exec = [hard_blocks] {
+            const rlimit caller = {0, hard_blocks * 512};
+            if (::setrlimit(RLIMIT_FSIZE, &caller) != 0 || ::signal(SIGXFSZ, SIG_IGN) == SIG_ERR)
+                ::_exit(120);
+        };
+        tk::Pty pty;
+        ASSERT_TRUE(pty.open());
+        auto p = login_test::start_on_line(pty, {"alice"}, start);
+        ASSERT_TRUE(answer(pty, "", "wrong")) << pty.transcript();
+        ASSERT_TRUE(pty.expect("Login incorrect")) << pty.transcript();
+        ASSERT_TRUE(answer(pty, "alice", password)) << pty.transcript();
+        EXPECT_TRUE(pty.expect("fsize 0 " + std::to_string(hard_blocks) + "\r\n")) << pty.transcript();
+        auto st = p.wait();
+        EXPECT_TRUE(st.exited && st.code == 0) << tk::describe(st);
+
+        auto failed = tk::read_utmp_file("/var/log/btmp");
+        EXPECT_EQ(failed.size(), 1u) << "the failed attempt: " << ::testing::PrintToString(sb.syslog().messages());
+        auto utmp = tk::read_utmp_file("/run/utmp");
+        ASSERT_EQ(utmp.size(), 1u);
+        EXPECT_EQ(utmp[0].ut_type, USER_PROCESS) << "the line's entry is replaced";
+        EXPECT_EQ(tk::field(utmp[0].ut_user), "alice");
+        auto wtmp = tk::read_utmp_file("/var/log/wtmp");
+        ASSERT_EQ(wtmp.size(), 1u);
+        EXPECT_EQ(std::memcmp(&wtmp[0], &utmp[0], sizeof utmp[0]), 0);
+    });
+}
+
+TEST(LoginUtmp, CallersFileSizeLimitKeepsNoRecordFromBeingWritten)
+{
+    TK_REQUIRE_ROOT();
+    login_with_file_size_limit(2048);
+}
+
+TEST(LoginUtmp, CallersZeroHardFileSizeLimitKeepsNoRecordFromBeingWritten)
+{
+    TK_REQUIRE_ROOT();
+    if (::prctl(PR_CAPBSET_READ, CAP_SYS_RESOURCE) != 1)
+        GTEST_SKIP() << "this machine withholds CAP_SYS_RESOURCE, so no program here can raise a hard limit";
+    login_with_file_size_limit(0);
 }
 
 }  // namespace

@@ -5,11 +5,48 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "error.h"
 #include "messages.h"
 
 namespace termline {
+
+namespace {
+
+// Opens `line` (relative to /dev) as descriptor 0, which must be free.
+void open_as_stdin(const std::string& line)
+{
+    errno = 0;
+    // Not O_NOCTTY: the line becomes the controlling terminal of this session.
+    int fd = ::open(line.c_str(), O_RDWR | O_NONBLOCK);
+    if (fd != 0)
+        error(tr("/dev/%s: cannot open as standard input: %m"), line);
+}
+
+// Cuts off every other open descriptor of the line, whoever holds it (a
+// job of the line's former user that outlived its session would otherwise
+// read the next user's name and password, or write a fake prompt): the
+// line is hung up and opened afresh as descriptor 0. The hang-up also
+// signals this session and disowns its terminal, so SIGHUP is ignored
+// meanwhile and the new open makes the line the controlling terminal again.
+void revoke_line(const std::string& line)
+{
+    struct sigaction ignore = {};
+    struct sigaction saved = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    (void)::sigaction(SIGHUP, &ignore, &saved);
+    (void)::vhangup();
+    (void)::sigaction(SIGHUP, &saved, nullptr);
+
+    ::close(0);
+    ::close(1);
+    ::close(2);
+    open_as_stdin(line);
+}
+
+}  // namespace
 
 void open_line(const std::string& line, termios& settings)
 {
@@ -31,11 +68,7 @@ void open_line(const std::string& line, termios& settings)
         if (!S_ISCHR(st.st_mode))
             error(tr("/dev/%s: not a character device"), line);
         ::close(0);
-        errno = 0;
-        // Not O_NOCTTY: the line becomes the controlling terminal of this session.
-        int fd = ::open(line.c_str(), O_RDWR | O_NONBLOCK);
-        if (fd != 0)
-            error(tr("/dev/%s: cannot open as standard input: %m"), line);
+        open_as_stdin(line);
     }
 
     if (::dup(0) != 1 || ::dup(0) != 2)
@@ -50,6 +83,11 @@ void open_line(const std::string& line, termios& settings)
         // checked and opened, not whatever the name leads to now.
         (void)!::fchown(0, 0, 0);
         (void)!::fchmod(0, 0600);
+        // Only now, with the line root's alone, can nobody open it again
+        // after the hang-up.
+        revoke_line(line);
+        if (::dup(0) != 1 || ::dup(0) != 2)
+            error(tr("%s: dup problem: %m"), line);
     }
     errno = 0;
 }

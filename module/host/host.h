@@ -182,4 +182,10 @@ std::string print_registry();
 std::string print_host();
 std::string print_live();
 
+// ---- drawing ------------------------------------------------------------------
+
+// An SVG picture of the dialog as the user would see it, with its open
+// capture prompt beside it; empty when `cfd` is no open dialog.
+std::string draw_dialog(zd_config_dialog* cfd);
+
 }  // namespace zdh

@@ -10,7 +10,7 @@ static std::string quote(const std::string& s)
     return "\"" + s + "\"";
 }
 
-static const char* kind_name(WidgetKind k)
+const char* kind_name(WidgetKind k)
 {
     switch (k) {
     case WidgetKind::list: return "box";

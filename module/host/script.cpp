@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "host.h"
+#include "svg_drawing.h"
 
 namespace zdh {
 
@@ -383,6 +384,7 @@ std::map<std::string, Script::StepInfo> standard_steps()
                           return fail(s, "print what? dialog, config, live, registry, host or calls");
                       return true;
                   }};
+    t["draw"] = draw_step();
     return t;
 }
 

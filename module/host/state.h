@@ -197,5 +197,7 @@ void free_config(State& st);
 void destroy_canvas(std::unique_ptr<zd_canvas> canvas);
 zd_xwin new_xwin(zd_xwin parent, int x, int y, int w, int h, bool input_only);
 void free_xwin(zd_xwin id);
+// A widget kind as `print dialog` names it ("box", "frametable", "ilist", ...).
+const char* kind_name(WidgetKind k);
 
 }  // namespace zdh
