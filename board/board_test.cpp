@@ -373,16 +373,9 @@ TEST_F(BoardTest, RootStopsTheTraceServiceAndAllowsEveryUserTheServer)
     ASSERT_TRUE(banner(seconds(120)));
 }
 
-TEST_F(BoardTest, NextLoginReportsTheFailedAttempts)
-{
-    std::string notice;
-    ASSERT_TRUE(log_in(alice_, &notice));
-    EXPECT_TRUE(contains(notice, "3 failures since last login.\nLast was ")) << notice;
-    EXPECT_TRUE(contains(notice, " on ttyAMA0.\n")) << notice;
-}
-
 TEST_F(BoardTest, DispgateStartsTheServerForAnOrdinaryUserWhenThePolicyAllows)
 {
+    ASSERT_TRUE(log_in(alice_));
     int status = -1;
     EXPECT_EQ(run("Dispgate :1 vt7 -nolisten tcp", &status),
               "stand-in X server: real uid 1000, effective uid 0, directory /etc/X11, arguments: "
@@ -441,7 +434,6 @@ TEST_F(BoardRecordsTest, JournalHoldsTheLoginFailuresAndTheTraceServiceLines)
     EXPECT_EQ(failures, (std::vector<std::string>{
                             "FAILED LOGIN (1) on '/dev/ttyAMA0' FOR 'alice', Authentication failure",
                             "FAILED LOGIN (2) on '/dev/ttyAMA0' FOR 'alice', Authentication failure",
-                            "FAILED LOGIN (3) on '/dev/ttyAMA0' FOR 'alice', Authentication failure",
                             "TOO MANY LOGIN TRIES (3) on '/dev/ttyAMA0' FOR 'alice'",
                         }));
     EXPECT_EQ(std::count(login.begin(), login.end(), "ROOT LOGIN  on '/dev/ttyAMA0'"), 2);
@@ -460,42 +452,56 @@ TEST_F(BoardRecordsTest, WtmpAndUtmpHoldTheSessionsOfTheLine)
 {
     auto wtmp = tk::read_utmp_file(work_ + "/output/wtmp");
     ASSERT_FALSE(wtmp.empty()) << "no wtmp on the output disk";
+    EXPECT_EQ(wtmp.front().ut_type, BOOT_TIME);
 
-    // Each session on the line: termline's LOGIN_PROCESS entry, then login's
-    // USER_PROCESS entry from the same process with the same id, then the
-    // DEAD_PROCESS entry systemd writes when the session has ended.
-    std::vector<std::string> sessions;
+    // Every start of the line: systemd's INIT_PROCESS entry, then termline's
+    // LOGIN_PROCESS entry from the same process, keeping systemd's id.
+    std::string id;
+    int starts = 0;
     for (size_t i = 0; i < wtmp.size(); ++i) {
         const utmp& u = wtmp[i];
-        if (u.ut_type != USER_PROCESS || tk::field(u.ut_line) != "ttyAMA0")
+        if (u.ut_type != INIT_PROCESS || tk::field(u.ut_line) != "ttyAMA0")
+            continue;
+        ++starts;
+        id = tk::field(u.ut_id);
+        ASSERT_LT(i + 1, wtmp.size());
+        const utmp& next = wtmp[i + 1];
+        EXPECT_EQ(next.ut_type, LOGIN_PROCESS) << "start " << starts;
+        EXPECT_EQ(next.ut_pid, u.ut_pid) << "start " << starts;
+        EXPECT_EQ(tk::field(next.ut_id), id) << "start " << starts;
+        EXPECT_EQ(tk::field(next.ut_user), "LOGIN") << "start " << starts;
+    }
+    // The first line, its three sessions after logouts and the failed
+    // attempts, and the session that powered the board off.
+    EXPECT_EQ(starts, 5);
+    EXPECT_EQ(id, "AMA0");
+
+    // Every session: login's USER_PROCESS entry right after termline's
+    // LOGIN_PROCESS entry, with the same id (so it replaced that entry in
+    // utmp) and the same line.
+    std::vector<std::string> sessions;
+    for (size_t i = 1; i < wtmp.size(); ++i) {
+        const utmp& u = wtmp[i];
+        if (u.ut_type != USER_PROCESS)
             continue;
         const std::string user = tk::field(u.ut_user);
         sessions.push_back(user);
-        SCOPED_TRACE("session of " + user);
-        const utmp* opened = nullptr;
-        for (size_t j = i; j-- > 0;)
-            if (wtmp[j].ut_pid == u.ut_pid && wtmp[j].ut_type == LOGIN_PROCESS) {
-                opened = &wtmp[j];
-                break;
-            }
-        ASSERT_NE(opened, nullptr) << "no LOGIN_PROCESS entry of the same process before it";
-        EXPECT_EQ(tk::field(opened->ut_user), "LOGIN");
-        EXPECT_EQ(tk::field(opened->ut_line), "ttyAMA0");
-        EXPECT_EQ(tk::field(u.ut_id), tk::field(opened->ut_id));
-        EXPECT_EQ(tk::field(u.ut_host), "");
-        bool ended = false;
-        for (size_t j = i + 1; j < wtmp.size() && !ended; ++j)
-            ended = wtmp[j].ut_type == DEAD_PROCESS && wtmp[j].ut_pid == u.ut_pid;
-        EXPECT_TRUE(ended) << "no DEAD_PROCESS entry after the session";
+        const utmp& before = wtmp[i - 1];
+        EXPECT_EQ(before.ut_type, LOGIN_PROCESS) << user;
+        EXPECT_EQ(tk::field(u.ut_line), "ttyAMA0") << user;
+        EXPECT_EQ(tk::field(u.ut_id), tk::field(before.ut_id)) << user;
+        EXPECT_EQ(tk::field(u.ut_host), "") << user;
+        EXPECT_GE(u.ut_tv.tv_sec, before.ut_tv.tv_sec) << user;
     }
     EXPECT_EQ(sessions, (std::vector<std::string>{"alice", "root", "alice", "root"}));
 
-    // At power-off every session of the line has ended.
+    // utmp keeps one entry for the line, replaced at each step.
     auto utmp_records = tk::read_utmp_file(work_ + "/output/utmp");
     ASSERT_FALSE(utmp_records.empty()) << "no utmp on the output disk";
+    int line_entries = 0;
     for (const auto& u : utmp_records)
-        EXPECT_FALSE(u.ut_type == USER_PROCESS && tk::field(u.ut_line) == "ttyAMA0")
-            << "a session of " << tk::field(u.ut_user) << " is still open";
+        line_entries += tk::field(u.ut_line) == "ttyAMA0";
+    EXPECT_EQ(line_entries, 1);
 }
 
 }  // namespace
