@@ -14,16 +14,14 @@
 //   BOARD_WORK_DIR    where the disks and logs of this run go
 //   BOARD_TIME_SCALE  factor for every time-out (default 1)
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <sys/random.h>
 #include <utmp.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <regex>
-#include <sstream>
 
 #include "accounts.h"
 #include "disks_test_support.h"
@@ -39,8 +37,6 @@ using board::Machine;
 struct TestAccount {
     std::string name;
     std::string password;
-    unsigned uid;
-    std::string home;
     std::string prompt;  // the shell's prompt: "$ " or "# "
 };
 
@@ -50,24 +46,32 @@ std::string env_or(const char* name, const std::string& fallback)
     return value && *value ? value : fallback;
 }
 
+// Milliseconds for a time-out of `s` seconds, times BOARD_TIME_SCALE.
 int seconds(double s)
 {
-    static const double scale = std::atof(env_or("BOARD_TIME_SCALE", "1").c_str()) > 0
-                                    ? std::atof(env_or("BOARD_TIME_SCALE", "1").c_str())
-                                    : 1.0;
+    static const double scale = [] {
+        double factor = std::atof(env_or("BOARD_TIME_SCALE", "1").c_str());
+        return factor > 0 ? factor : 1.0;
+    }();
     return static_cast<int>(s * scale * 1000);
 }
 
-// A password nobody chose: 20 letters and digits from the kernel's random source.
+// A password nobody chose: 20 letters and digits from the kernel's random
+// source (empty when it cannot be read).
 std::string random_password()
 {
     static const char alphabet[] = "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
-    std::ifstream random("/dev/urandom", std::ios::binary);
+    constexpr unsigned letters = sizeof alphabet - 1;
     std::string password;
     while (password.size() < 20) {
-        unsigned char c = static_cast<unsigned char>(random.get());
-        if (c < 256 / (sizeof alphabet - 1) * (sizeof alphabet - 1))
-            password += alphabet[c % (sizeof alphabet - 1)];
+        unsigned char bytes[32];
+        if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
+            return "";
+        for (unsigned char c : bytes)
+            // Bytes past the last whole run of the alphabet are dropped, so
+            // every letter is as likely.
+            if (c < 256 / letters * letters && password.size() < 20)
+                password += alphabet[c % letters];
     }
     return password;
 }
@@ -127,16 +131,13 @@ protected:
     }
 
     // At a login prompt: types the name and the password and waits for the
-    // shell's prompt; `before_prompt` receives what login printed.
-    static ::testing::AssertionResult log_in(const TestAccount& account, std::string* before_prompt = nullptr)
+    // shell's prompt.
+    static ::testing::AssertionResult log_in(const TestAccount& account)
     {
         if (!line().send(account.name + "\r") || !line().expect("Password: ", seconds(60)))
             return ::testing::AssertionFailure() << "no password prompt:\n" << line().tail();
-        std::string before;
-        if (!line().send(account.password + "\r") || !line().expect(account.prompt, seconds(90), &before))
+        if (!line().send(account.password + "\r") || !line().expect(account.prompt, seconds(90)))
             return ::testing::AssertionFailure() << "no shell prompt for " << account.name << ":\n" << line().tail();
-        if (before_prompt)
-            *before_prompt = without_cr(before);
         return ::testing::AssertionSuccess();
     }
 
@@ -193,8 +194,12 @@ void BoardTest::SetUpTestSuite()
         boot_error_ = "BOARD_IMAGE_DIR, BOARD_INPUT_DIR and BOARD_WORK_DIR must be set (tools/board-test sets them)";
         return;
     }
-    alice_ = {"alice", random_password(), 1000, "/home/alice", "$ "};
-    root_ = {"root", random_password(), 0, "/root", "# "};
+    alice_ = {"alice", random_password(), "$ "};
+    root_ = {"root", random_password(), "# "};
+    if (alice_.password.empty() || root_.password.empty()) {
+        boot_error_ = "cannot read the kernel's random source for the passwords";
+        return;
+    }
 
     // The input disk: what tools/board-test prepared, and the accounts,
     // written as the account files' own lines with a real password hash.

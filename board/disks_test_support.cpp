@@ -1,6 +1,7 @@
 #include "disks_test_support.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "fd.h"
@@ -28,6 +29,12 @@ bool run_tar(const std::vector<std::string>& args, std::string* error)
 
 bool make_input_disk(const std::string& dir, const std::string& disk, std::string* error)
 {
+    // It carries password hashes: readable by root only.
+    tk::Fd fd(::open(disk.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (!fd.valid() || ::fchmod(fd.get(), 0600) != 0) {
+        *error = "cannot create " + disk;
+        return false;
+    }
     return run_tar({"-cf", disk, "--owner=0", "--group=0", "-C", dir, "."}, error);
 }
 
