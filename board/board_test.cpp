@@ -21,7 +21,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <regex>
 
 #include "accounts.h"
 #include "disks_test_support.h"
@@ -274,7 +273,7 @@ TEST_F(BoardTest, UserLogsInWithNameAndPasswordAndGetsAShell)
     EXPECT_EQ(run("tty"), "/dev/ttyAMA0\n");
     EXPECT_EQ(run("echo $TERM"), "linux\n");
     const std::string who = run("who");
-    EXPECT_TRUE(std::regex_search(who, std::regex("^alice +ttyAMA0 "))) << who;
+    EXPECT_TRUE(who.rfind("alice ", 0) == 0 && contains(who, " ttyAMA0 ")) << who;
     EXPECT_EQ(run("pwd"), "/home/alice\n");
 }
 
