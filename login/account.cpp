@@ -13,6 +13,7 @@
 #include "env.h"
 #include "i18n.h"
 #include "log.h"
+#include "log_text.h"
 #include "lookup.h"
 #include "subsystem_root.h"
 #include "unique_fd.h"
@@ -23,14 +24,14 @@ int set_group_ids(const passwd& account)
         const int error = errno;
         std::perror("setgid");
         login_log(LOG_ERR, "bad group ID `%d' for user `%s': %s\n", static_cast<int>(account.pw_gid),
-                  account.pw_name, std::strerror(error));
+                  account.pw_name, log_strerror(error));
         close_login_log();
         return -1;
     }
     if (::initgroups(account.pw_name, account.pw_gid) != 0) {
         const int error = errno;
         std::perror("initgroups");
-        login_log(LOG_ERR, "initgroups failed for user `%s': %s\n", account.pw_name, std::strerror(error));
+        login_log(LOG_ERR, "initgroups failed for user `%s': %s\n", account.pw_name, log_strerror(error));
         close_login_log();
         return -1;
     }
@@ -43,7 +44,7 @@ int set_user_id(const passwd& account)
         const int error = errno;
         std::perror("setuid");
         login_log(LOG_ERR, "bad user ID `%d' for user `%s': %s\n", static_cast<int>(account.pw_uid),
-                  account.pw_name, std::strerror(error));
+                  account.pw_name, log_strerror(error));
         close_login_log();
         return -1;
     }

@@ -8,6 +8,7 @@
 
 #include "i18n.h"
 #include "log.h"
+#include "log_text.h"
 #include "lookup.h"
 
 namespace {
@@ -109,7 +110,7 @@ void load_login_defs()
 {
     std::FILE* file = std::fopen(login_defs_path, "r");
     if (file == nullptr) {
-        login_log(LOG_CRIT, "cannot open login definitions %s [%s]", login_defs_path, std::strerror(errno));
+        login_log(LOG_CRIT, "cannot open login definitions %s [%s]", login_defs_path, log_strerror(errno));
         std::exit(1);
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> owner(file, std::fclose);
@@ -119,7 +120,7 @@ void load_login_defs()
     while (std::fgets(line, sizeof line, file) != nullptr)
         load_line(line);
     if (std::ferror(file)) {
-        login_log(LOG_CRIT, "cannot read login definitions %s [%s]", login_defs_path, std::strerror(errno));
+        login_log(LOG_CRIT, "cannot read login definitions %s [%s]", login_defs_path, log_strerror(errno));
         std::exit(1);
     }
 }

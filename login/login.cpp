@@ -22,6 +22,7 @@
 #include "file_limit.h"
 #include "i18n.h"
 #include "log.h"
+#include "log_text.h"
 #include "lookup.h"
 #include "quiet.h"
 #include "terminal.h"
@@ -65,7 +66,7 @@ public:
         if (result != PAM_SUCCESS) {
             const char* text = ::pam_strerror(handle_, result);
             std::fprintf(stderr, _("login: PAM Failure, aborting: %s\n"), text);
-            login_log(LOG_ERR, "Couldn't initialize PAM: %s", text);
+            login_log(LOG_ERR, "Couldn't initialize PAM: %s", log_pam_strerror(handle_, result));
             std::exit(99);
         }
     }
@@ -78,7 +79,7 @@ public:
             return;
         const char* text = ::pam_strerror(handle_, result);
         std::fprintf(stderr, "\n%s\n", text);
-        login_log(LOG_ERR, "%s", text);
+        login_log(LOG_ERR, "%s", log_pam_strerror(handle_, result));
         end(result);
         std::exit(1);
     }
@@ -365,8 +366,11 @@ void Login::start_alarm()
     ::sigaction(SIGALRM, &action, nullptr);
 
     login_timeout_ = static_cast<unsigned>(def_count("LOGIN_TIMEOUT", 60));
+    // One English text for every count; a translation has its language's forms.
     const int n = std::snprintf(timeout_message, sizeof timeout_message,
-                                _("\nLogin timed out after %u seconds.\n"), login_timeout_);
+                                format_text_n("\nLogin timed out after %u seconds.\n",
+                                              "\nLogin timed out after %u seconds.\n", login_timeout_),
+                                login_timeout_);
     timeout_length = n < 0 ? 0 : std::min(static_cast<size_t>(n), sizeof timeout_message - 1);
     if (login_timeout_ != 0)
         ::alarm(login_timeout_);
@@ -379,7 +383,7 @@ void Login::get_pam_user(HeapChars& copy)
     if (result != PAM_SUCCESS) {
         const char* text = ::pam_strerror(pam_.get(), result);
         std::fprintf(stderr, "\n%s\n", text);
-        login_log(LOG_ERR, "%s", text);
+        login_log(LOG_ERR, "%s", log_pam_strerror(pam_.get(), result));
         pam_.end(result);
         std::exit(1);
     }
@@ -428,7 +432,7 @@ void Login::authenticate(unsigned max_tries)
         bool failed = false;
         if (result != PAM_SUCCESS) {
             login_log(LOG_NOTICE, "FAILED LOGIN (%u)%s FOR '%s', %s", attempts, origin_text_, failed_name,
-                      ::pam_strerror(pam_.get(), result));
+                      log_pam_strerror(pam_.get(), result));
             failed = true;
         }
         // The failure record takes part once the account is held, that is

@@ -15,6 +15,7 @@
 #include "defs.h"
 #include "i18n.h"
 #include "log.h"
+#include "log_text.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ void claim_terminal(const struct passwd& account)
     const char* reason = std::strerror(error);
     std::fprintf(stderr, _("Unable to change owner or mode of tty stdin: %s"), reason);
     login_log(LOG_WARNING, "unable to change owner or mode of tty stdin for user `%s': %s\n",
-             account.pw_name, reason);
+             account.pw_name, log_strerror(error));
     if (error == EROFS)
         return;
     ::closelog();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "zandle.h"
 
@@ -20,7 +21,8 @@ ActionRef action_lookup(const char* value);
 
 // Refills `list` with one header per group that has actions and one row
 // per action carrying "%d %d" (group number, action number) and `func`.
-void action_list_fill(zd_canvas* canvas, zd_widget* list, zd_ilist_cb func, void* data);
+// Returns the numbers of the header rows.
+std::vector<int> action_list_fill(zd_canvas* canvas, zd_widget* list, zd_ilist_cb func, void* data);
 
 struct ActionPosition {
     int group = -1;
@@ -35,8 +37,8 @@ struct ActionPosition {
 ActionPosition action_find(const char* action, const char* params);
 
 // The row of the action list that shows the action at `position` (the
-// headers before it counted); -1 for -1.
-int action_row(zd_widget* list, int position);
+// headers before it counted, as `action_list_fill` returned them); -1 for -1.
+int action_row(const std::vector<int>& headers, int position);
 
 // True when the action has fixed parameters.
 bool has_fixed_params(const zd_action_description* a);
@@ -47,8 +49,9 @@ const char* example_text(const zd_action_description* a);
 
 // Gives a binding the action of the action row `value` and its parameters:
 // the action's fixed ones, else the entry's `text` unless that is still the
-// example text or "<None>". Releases what *action and *params held. False,
-// with nothing changed, when `value` names no action.
+// example text or "<None>". A field that already holds its new text keeps
+// its reference; another one is released. False, with nothing changed,
+// when `value` names no action.
 bool action_store(const char* value, const char* text, const char** action, const char** params);
 
 }  // namespace zdm

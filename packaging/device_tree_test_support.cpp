@@ -23,6 +23,10 @@ const std::vector<TreeEntry>& expected_tree()
         {examples + "login.defs", 0644},
         {examples + "pam.d/login", 0644},
         {examples + "X11/Dispgate.config", 0644},
+        {"usr/share/locale/de/LC_MESSAGES/norvik.mo", 0644},
+        {"usr/share/locale/de/LC_MESSAGES/quarrytools.mo", 0644},
+        // The module's German, for the shell's build to merge into its catalogue.
+        {"usr/share/" DELIVERY_PACKAGE_NAME "/po/zandle/de.po", 0644},
     };
     return tree;
 }

@@ -155,7 +155,7 @@ void print_escape(int c, const utsname& uts, const termios& settings, const line
         int users = logged_in_users();
         std::fprintf(out, "%d ", users);
         if (c == 'U')
-            std::fputs(users == 1 ? tr("user") : tr("users"), out);
+            std::fputs(tr_n("user", "users", static_cast<unsigned long>(users)), out);
         break;
     }
     default:

@@ -2,8 +2,10 @@
 #pragma once
 
 #include "accounts.h"
+#include "catalogue.h"
 #include "fd.h"
 #include "files.h"
+#include "locales.h"
 #include "private_root.h"
 #include "process.h"
 #include "recorder.h"

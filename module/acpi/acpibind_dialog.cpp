@@ -2,37 +2,17 @@
 // shell's hardware-event bindings, its widgets, Add, Delete and apply.
 #include "acpibind_dialog.h"
 
-#include <algorithm>
-#include <memory>
-
+#include "config_view.h"
 #include "frozen_list.h"
 #include "openers.h"
-#include "translate.h"
 
 namespace zdm {
 
 namespace {
 
-const char* const dialog_class = "advanced/acpi_bindings";
-
 acpibind_dialog_data* data_of(void* p)
 {
     return static_cast<acpibind_dialog_data*>(p);
-}
-
-// A new record with the fields of `src` and its own references to the
-// same shared strings.
-AcpiBindingPtr copy_of(const acpi_binding& src)
-{
-    AcpiBindingPtr b = new_record<acpi_binding>();
-    if (!b)
-        return b;
-    b->context = src.context;
-    b->type = src.type;
-    b->status = src.status;
-    b->action = zd_stringshare_ref(src.action);
-    b->params = zd_stringshare_ref(src.params);
-    return b;
 }
 
 // The same binding: every field equal, a missing string equal only to a
@@ -42,29 +22,6 @@ bool same_binding(const acpi_binding& a, const acpi_binding& b)
 {
     return a.context == b.context && a.type == b.type && a.status == b.status &&
            zd_util_strcmp(a.action, b.action) == 0 && zd_util_strcmp(a.params, b.params) == 0;
-}
-
-void* acpibind_create_data(zd_config_dialog* cfd)
-{
-    auto d = std::make_unique<acpibind_dialog_data>();
-    d->cfd = cfd;
-    zd_config* config = zd_config_get();
-    for (zd_list_node* n = zd_list_first(config ? config->acpi_bindings : nullptr); n; n = n->next) {
-        auto* src = static_cast<const acpi_binding*>(n->data);
-        if (!src)
-            continue;
-        if (AcpiBindingPtr b = copy_of(*src))
-            d->acpi_bindings.push_back(std::move(b));
-    }
-    return d.release();  // the configuration dialog owns it until free_data
-}
-
-void acpibind_free_data(zd_config_dialog*, void* data)
-{
-    std::unique_ptr<acpibind_dialog_data> d(data_of(data));
-    // A capture still running would leave handlers pointing at freed data
-    // and the shell's hardware events frozen.
-    acpibind_capture_end();
 }
 
 void acpibind_action_list_fill(acpibind_dialog_data* d)
@@ -86,62 +43,6 @@ void acpibind_action_list_fill(acpibind_dialog_data* d)
     acpibind_list_min_size(d->action_list);
 }
 
-void acpibind_add(void* data, void*);
-void acpibind_delete(void* data, void*);
-
-zd_widget* acpibind_create_widgets(zd_config_dialog* cfd, zd_canvas* canvas, void* data)
-{
-    acpibind_dialog_data* d = data_of(data);
-    const int icon_size = static_cast<int>(zd_scale * 24);
-    zd_widget* box = zd_widget_list_add(canvas, 0, 1);
-
-    zd_widget* bindings = zd_widget_frametable_add(canvas, tr("ACPI Bindings"), 0);
-    d->binding_list = zd_widget_ilist_add(canvas, icon_size, icon_size, d->binding_value.slot());
-    acpibind_list_rebuild(d);
-    zd_widget_table_object_append(bindings, d->binding_list, 0, 0, 2, 1, 1, 1, 1, 1);
-    d->add_button = zd_widget_button_add(canvas, tr("Add Binding"), "list-add", acpibind_add, d, nullptr);
-    zd_widget_table_object_append(bindings, d->add_button, 0, 1, 1, 1, 1, 0, 1, 0);
-    d->delete_button =
-        zd_widget_button_add(canvas, tr("Delete Binding"), "list-remove", acpibind_delete, d, nullptr);
-    zd_widget_disabled_set(d->delete_button, 1);
-    zd_widget_table_object_append(bindings, d->delete_button, 1, 1, 1, 1, 1, 0, 1, 0);
-    zd_widget_list_object_append(box, bindings, 1, 1, 0.5);
-
-    zd_widget* right = zd_widget_table_add(canvas, 0);
-    zd_widget* actions = zd_widget_framelist_add(canvas, tr("Action"), 0);
-    d->action_list = zd_widget_ilist_add(canvas, icon_size, icon_size, nullptr);
-    acpibind_action_list_fill(d);
-    zd_widget_framelist_object_append(actions, d->action_list);
-    zd_widget_table_object_append(right, actions, 0, 0, 1, 1, 1, 1, 1, 1);
-    zd_widget* params = zd_widget_framelist_add(canvas, tr("Action Params"), 0);
-    d->params_entry = zd_widget_entry_add(canvas, nullptr, acpibind_params_changed, d, nullptr);
-    zd_widget_disabled_set(d->params_entry, 1);
-    zd_widget_framelist_object_append(params, d->params_entry);
-    zd_widget_table_object_append(right, params, 0, 1, 1, 1, 1, 0, 1, 0);
-    zd_widget_list_object_append(box, right, 1, 1, 0.5);
-
-    zd_dialog_resizable_set(zd_config_dialog_dialog_get(cfd), 1);
-    return box;
-}
-
-int acpibind_apply(zd_config_dialog*, void* data)
-{
-    acpibind_dialog_data* d = data_of(data);
-    zd_config* config = zd_config_get();
-    empty_list<acpi_binding>(config->acpi_bindings, [](const acpi_binding& r) {
-        zd_bindings_acpi_del(r.context, r.type, r.status, r.action, r.params);
-    });
-    for (const AcpiBindingPtr& b : d->acpi_bindings) {
-        AcpiBindingPtr copy = copy_of(*b);
-        if (!copy)
-            continue;
-        zd_bindings_acpi_add(copy->context, copy->type, copy->status, copy->action, copy->params);
-        append_to(config->acpi_bindings, std::move(copy));
-    }
-    zd_config_save_queue();
-    return 1;
-}
-
 void acpibind_add(void* data, void*)
 {
     acpibind_dialog_data* d = data_of(data);
@@ -160,34 +61,79 @@ void acpibind_delete(void* data, void*)
     for (zd_list_node* n = zd_list_first(config->acpi_bindings); n; n = n->next) {
         auto* r = static_cast<acpi_binding*>(n->data);
         if (r && same_binding(*r, *b)) {
-            AcpiBindingPtr gone(static_cast<acpi_binding*>(zd_list_remove(config->acpi_bindings, n)));
+            RecordPtr<acpi_binding> gone(static_cast<acpi_binding*>(zd_list_remove(config->acpi_bindings, n)));
             zd_config_save_queue();
             break;
         }
     }
     zd_bindings_acpi_del(b->context, b->type, b->status, b->action, b->params);
-    auto& copies = d->acpi_bindings;
-    copies.erase(std::find_if(copies.begin(), copies.end(),
-                              [b](const AcpiBindingPtr& p) { return p.get() == b; }));
+    d->acpi_bindings.erase(d->acpi_bindings.begin() + index_of(d->acpi_bindings, b));
     acpibind_selection_clear(d);
     acpibind_list_rebuild(d);
 }
 
 }  // namespace
 
+acpibind_dialog_data::acpibind_dialog_data(zd_config_dialog* cfd_) : cfd(cfd_)
+{
+    zd_config* config = zd_config_get();
+    copy_config_list(config ? config->acpi_bindings : nullptr, acpi_bindings);
+}
+
+acpibind_dialog_data::~acpibind_dialog_data()
+{
+    // A capture still running would leave handlers pointing at freed data
+    // and the shell's hardware events frozen.
+    acpibind_capture_end();
+}
+
+zd_widget* acpibind_dialog_data::create_widgets(zd_canvas* canvas)
+{
+    const int icon_size = static_cast<int>(zd_scale * 24);
+    zd_widget* box = zd_widget_list_add(canvas, 0, 1);
+
+    zd_widget* bindings = zd_widget_frametable_add(canvas, tr("ACPI Bindings"), 0);
+    binding_list = zd_widget_ilist_add(canvas, icon_size, icon_size, binding_value.slot());
+    acpibind_list_rebuild(this);
+    zd_widget_table_object_append(bindings, binding_list, 0, 0, 2, 1, 1, 1, 1, 1);
+    add_button = zd_widget_button_add(canvas, tr("Add Binding"), "list-add", acpibind_add, this, nullptr);
+    zd_widget_table_object_append(bindings, add_button, 0, 1, 1, 1, 1, 0, 1, 0);
+    delete_button =
+        zd_widget_button_add(canvas, tr("Delete Binding"), "list-remove", acpibind_delete, this, nullptr);
+    zd_widget_disabled_set(delete_button, 1);
+    zd_widget_table_object_append(bindings, delete_button, 1, 1, 1, 1, 1, 0, 1, 0);
+    zd_widget_list_object_append(box, bindings, 1, 1, 0.5);
+
+    zd_widget* right = zd_widget_table_add(canvas, 0);
+    zd_widget* actions = zd_widget_framelist_add(canvas, tr("Action"), 0);
+    action_list = zd_widget_ilist_add(canvas, icon_size, icon_size, nullptr);
+    acpibind_action_list_fill(this);
+    zd_widget_framelist_object_append(actions, action_list);
+    zd_widget_table_object_append(right, actions, 0, 0, 1, 1, 1, 1, 1, 1);
+    zd_widget* params = zd_widget_framelist_add(canvas, tr("Action Params"), 0);
+    params_entry = zd_widget_entry_add(canvas, nullptr, acpibind_params_changed, this, nullptr);
+    zd_widget_disabled_set(params_entry, 1);
+    zd_widget_framelist_object_append(params, params_entry);
+    zd_widget_table_object_append(right, params, 0, 1, 1, 1, 1, 0, 1, 0);
+    zd_widget_list_object_append(box, right, 1, 1, 0.5);
+
+    zd_dialog_resizable_set(zd_config_dialog_dialog_get(cfd), 1);
+    return box;
+}
+
+int acpibind_dialog_data::apply()
+{
+    replace_config_list(zd_config_get()->acpi_bindings, acpi_bindings);
+    zd_config_save_queue();
+    return 1;
+}
+
 }  // namespace zdm
 
 extern "C" __attribute__((visibility("default"))) zd_config_dialog*
 zd_int_config_acpibindings(zd_container* container, const char*)
 {
-    using namespace zdm;
-    if (zd_config_dialog_find("ZD", dialog_class))
-        return nullptr;
-    zd_config_view view{};
-    view.create_data = acpibind_create_data;
-    view.free_data = acpibind_free_data;
-    view.apply = acpibind_apply;
-    view.create_widgets = acpibind_create_widgets;
-    return zd_config_dialog_new(container, tr("ACPI Bindings"), "ZD", dialog_class, acpibind_icon, 0,
-                                &view, nullptr);
+    // Known to the shell by a class of its own, not by its registry path.
+    static const zdm::DialogIdentity id = {"ACPI Bindings", "advanced/acpi_bindings", zdm::acpibind_icon, 0};
+    return zdm::open_config_dialog<zdm::acpibind_dialog_data>(container, id);
 }

@@ -10,20 +10,28 @@
 
 namespace zdm {
 
-using AcpiBindingPtr = RecordPtr<acpi_binding>;
+using AcpiBinding = WorkingCopy<acpi_binding>;
 
 // The icon of the dialog and of its capture prompt.
 inline constexpr const char* acpibind_icon = "preferences-system-power-management";
 
 struct acpibind_dialog_data {
-    std::vector<AcpiBindingPtr> acpi_bindings;  // working copies, in configuration order
+    explicit acpibind_dialog_data(zd_config_dialog* cfd);
+    acpibind_dialog_data(const acpibind_dialog_data&) = delete;
+    acpibind_dialog_data& operator=(const acpibind_dialog_data&) = delete;
+    // Closing the dialog ends a running capture.
+    ~acpibind_dialog_data();
+    zd_widget* create_widgets(zd_canvas* canvas);
+    int apply();
+
+    std::vector<AcpiBinding> acpi_bindings;  // working copies, in configuration order
     zd_widget* binding_list = nullptr;
     zd_widget* action_list = nullptr;
     zd_widget* params_entry = nullptr;
     zd_widget* add_button = nullptr;
     zd_widget* delete_button = nullptr;
     SharedString binding_value;  // written by the binding list
-    zd_config_dialog* cfd = nullptr;
+    zd_config_dialog* const cfd;
 };
 
 // The label of an event row; none for type 0, which shows no label.

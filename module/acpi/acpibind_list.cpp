@@ -1,69 +1,32 @@
 // The binding list of the hardware-event dialog: event labels, rows in
 // the order of the working copies, and the binding a row value names.
 #include <cstdio>
+#include <iterator>
 
 #include "acpibind_dialog.h"
 #include "frozen_list.h"
+#include "row_value.h"
 #include "translate.h"
 
 namespace zdm {
 
 const char* acpibind_event_label(int type, int status)
 {
-    switch (type) {
-    case 0:
-        return nullptr;
-    case 1:
-        if (status == 0)
-            return tr("AC Adapter Unplugged");
-        if (status == 1)
-            return tr("AC Adapter Plugged");
-        return tr("Ac Adapter");
-    case 2:
-        return tr("Battery");
-    case 3:
-        return tr("Button");
-    case 4:
-        return tr("Fan");
-    case 5:
-        if (status == 0)
-            return tr("Lid Unknown");
-        if (status == 1)
-            return tr("Lid Closed");
-        if (status == 2)
-            return tr("Lid Opened");
-        return tr("Lid");
-    case 6:
-        return tr("Power Button");
-    case 7:
-        return tr("Processor");
-    case 8:
-        return tr("Sleep Button");
-    case 9:
-        return tr("Thermal");
-    case 10:
-        return tr("Video");
-    case 11:
-        return tr("Wifi");
-    case 12:
-        return tr("Hibernate");
-    case 13:
-        return tr("Zoom Out");
-    case 14:
-        return tr("Zoom In");
-    case 15:
-        return tr("Brightness Down");
-    case 16:
-        return tr("Brightness Up");
-    case 17:
-        return tr("Assist");
-    case 18:
-        return tr("S1");
-    case 19:
-        return tr("Vaio");
-    default:
+    static const char* const by_type[] = {
+        nullptr, "Ac Adapter", "Battery", "Button", "Fan", "Lid", "Power Button", "Processor",
+        "Sleep Button", "Thermal", "Video", "Wifi", "Hibernate", "Zoom Out", "Zoom In",
+        "Brightness Down", "Brightness Up", "Assist", "S1", "Vaio",
+    };
+    // The AC adapter and the lid name their state.
+    static const char* const ac_adapter[] = {"AC Adapter Unplugged", "AC Adapter Plugged"};
+    static const char* const lid[] = {"Lid Unknown", "Lid Closed", "Lid Opened"};
+    if (type == 1 && status >= 0 && status < 2)
+        return tr(ac_adapter[status]);
+    if (type == 5 && status >= 0 && status < 3)
+        return tr(lid[status]);
+    if (type < 0 || type >= static_cast<int>(std::size(by_type)))
         return tr("Unknown");
-    }
+    return by_type[type] ? tr(by_type[type]) : nullptr;
 }
 
 void acpibind_list_min_size(zd_widget* list)
@@ -95,11 +58,8 @@ void acpibind_list_rebuild(acpibind_dialog_data* d)
 acpi_binding* acpibind_selected_binding(acpibind_dialog_data* d)
 {
     const char* value = d->binding_value.get();
-    int i = -1;
-    if (blank(value) || std::sscanf(value, "%d", &i) != 1 || i < 0 ||
-        static_cast<size_t>(i) >= d->acpi_bindings.size())
-        return nullptr;
-    return d->acpi_bindings[static_cast<size_t>(i)].get();
+    std::optional<size_t> i = value ? parse_index(value) : std::nullopt;
+    return i && *i < d->acpi_bindings.size() ? d->acpi_bindings[*i].get() : nullptr;
 }
 
 }  // namespace zdm

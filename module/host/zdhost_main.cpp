@@ -6,22 +6,26 @@
 #include <fstream>
 #include <iostream>
 
+#include "catalogue.h"
 #include "host.h"
 #include "script.h"
 
 static void usage()
 {
-    std::cerr << "usage: zdhost [--module PATH] [SCRIPT|-]\n";
+    std::cerr << "usage: zdhost [--module PATH] [--locale-dir DIR] [SCRIPT|-]\n";
 }
 
 int main(int argc, char** argv)
 {
     std::string module = ZDHOST_DEFAULT_MODULE;
     std::string script = "-";
+    std::string locale_dir = zdh::shell_locale_dir;
     int i = 1;
     for (; i < argc; i++) {
         if (!std::strcmp(argv[i], "--module") && i + 1 < argc) {
             module = argv[++i];
+        } else if (!std::strcmp(argv[i], "--locale-dir") && i + 1 < argc) {
+            locale_dir = argv[++i];
         } else if (!std::strcmp(argv[i], "--help")) {
             usage();
             return 0;
@@ -39,6 +43,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    zdh::use_shell_catalogue(locale_dir);
     zdh::reset();
     std::string why;
     if (!zdh::load_module(module, why)) {

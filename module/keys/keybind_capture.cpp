@@ -6,7 +6,6 @@
 
 #include "actions.h"
 #include "keybind_dialog.h"
-#include "translate.h"
 
 namespace zdm {
 
@@ -26,58 +25,40 @@ bool is_modifier_key(const char* name)
     return false;
 }
 
-// The row (from 0) of the binding at `position` (from 1) in
-// `key_bindings`: the position plus the headers up to it.
-int binding_row(keybind_dialog_data* d, size_t position)
-{
-    int n = static_cast<int>(position);
-    int count = zd_widget_ilist_count(d->binding_list);
-    for (int j = 1; j <= n && j <= count; j++)
-        if (zd_widget_ilist_nth_is_header(d->binding_list, j - 1))
-            n++;
-    return n - 1;
-}
-
 // Shows and chooses a binding's row, which makes it current.
-void show_binding_row(keybind_dialog_data* d, size_t position)
+void show_binding_row(keybind_dialog_data* d, size_t index)
 {
-    int row = binding_row(d, position);
+    int row = d->row_of('k', index);
     zd_widget_ilist_nth_show(d->binding_list, row, 1);
     zd_widget_ilist_selected_set(d->binding_list, row);
 }
 
-// The position (from 1) of a binding other than `except` with the same
-// trigger; 0 when there is none.
+// The index of a binding other than `except` with the same trigger; the
+// list's size when there is none.
 size_t find_trigger(keybind_dialog_data* d, unsigned modifiers, const char* key, const key_binding* except)
 {
-    for (size_t i = 0; i < d->key_bindings.size(); i++) {
-        const key_binding* b = d->key_bindings[i].get();
-        if (b != except && b->modifiers == modifiers && same_text(b->key, key))
-            return i + 1;
+    size_t i = 0;
+    for (const KeyBinding& b : d->key_bindings) {
+        if (b.get() != except && b->modifiers == modifiers && same_text(b->key, key))
+            break;
+        i++;
     }
-    return 0;
+    return i;
 }
 
 void add_captured(keybind_dialog_data* d, unsigned modifiers, const char* keyname)
 {
-    if (size_t at = find_trigger(d, modifiers, keyname, nullptr)) {
-        show_binding_row(d, at);
-        keybind_capture_end(d);
-        return;
-    }
-    KeyBindingPtr b = new_record<key_binding>();
-    if (!b) {
-        keybind_capture_end(d);
-        return;
-    }
-    b->context = ZD_BINDING_CONTEXT_ANY;
-    b->modifiers = modifiers;
-    b->key = zd_stringshare_add(keyname);
-    const key_binding* added = b.get();
-    d->key_bindings.push_back(std::move(b));
+    size_t at = find_trigger(d, modifiers, keyname, nullptr);
+    if (at < d->key_bindings.size())
+        return show_binding_row(d, at);
+    key_binding& b = *d->key_bindings.emplace_back();
+    b.context = ZD_BINDING_CONTEXT_ANY;
+    b.modifiers = modifiers;
+    b.key = zd_stringshare_add(keyname);
     d->current.reset();
-    int row = keybind_list_rebuild(d, added);
-    zd_widget_ilist_selected_set(d->binding_list, row);
+    d->rebuild();
+    // No other binding has its trigger: that finds it where the sort put it.
+    zd_widget_ilist_selected_set(d->binding_list, d->row_of('k', find_trigger(d, modifiers, keyname, nullptr)));
     zd_widget_ilist_unselect(d->action_list);
     d->action_value = SharedString("");
     if (d->open_params && !d->open_params->empty()) {
@@ -86,97 +67,42 @@ void add_captured(keybind_dialog_data* d, unsigned modifiers, const char* keynam
             zd_widget_ilist_unselect(d->action_list);
             // The row counts the headers before it; groups without
             // actions have none, so the group number cannot stand in.
-            zd_widget_ilist_selected_set(d->action_list, action_row(d->action_list, exec.position));
+            zd_widget_ilist_selected_set(d->action_list, action_row(d->action_headers, exec.position));
             zd_widget_entry_clear(d->params_entry);
             zd_widget_entry_text_set(d->params_entry, d->open_params->c_str());
         }
     } else {
-        keybind_clear_params(d);
+        d->params_clear();
     }
-    keybind_capture_end(d);
 }
 
 void change_captured(keybind_dialog_data* d, unsigned modifiers, const char* keyname)
 {
-    if (d->current.empty()) {
-        keybind_capture_end(d);
+    if (d->current.empty())
         return;
-    }
-    key_binding* b = keybind_lookup(d, d->current.get());
-    if (size_t at = find_trigger(d, modifiers, keyname, b)) {
-        show_binding_row(d, at);
-        keybind_capture_end(d);
-        return;
-    }
+    key_binding* b = d->binding(d->current.get());
+    size_t at = find_trigger(d, modifiers, keyname, b);
+    if (at < d->key_bindings.size())
+        return show_binding_row(d, at);
     if (b) {
         b->modifiers = modifiers;
         zd_stringshare_del(b->key);
         b->key = zd_stringshare_add(keyname);
         std::printf("blub\n");
-        // Its row is found as for showing it; the list keeps its order
-        // until the next rebuild.
-        size_t position = 0;
-        for (size_t i = 0; i < d->key_bindings.size(); i++)
-            if (d->key_bindings[i].get() == b)
-                position = i + 1;
-        zd_widget_ilist_nth_label_set(d->binding_list, binding_row(d, position), keybind_label(b).c_str());
+        // The list keeps its order until the next rebuild.
+        zd_widget_ilist_nth_label_set(d->binding_list, d->row_of('k', index_of(d->key_bindings, b)),
+                                      keybind_label(b).c_str());
     }
-    keybind_capture_end(d);
-}
-
-}  // namespace
-
-void keybind_capture_start(keybind_dialog_data* d)
-{
-    zd_manager* man = zd_manager_current_get();
-    zd_container* con = zd_container_current_get(man);
-    d->capture_dialog = zd_dialog_new(con, "ZD", "_keybind_getkey_dialog");
-    if (!d->capture_dialog)
-        return;
-    zd_dialog_title_set(d->capture_dialog, tr("Key Binding Sequence"));
-    zd_dialog_icon_set(d->capture_dialog, "preferences-desktop-keyboard-shortcuts", 48);
-    zd_dialog_text_set(d->capture_dialog,
-                       tr("Please press key sequence,<br><br>or <hilight>Escape</hilight> to abort."));
-    zd_win* win = zd_dialog_win_get(d->capture_dialog);
-    zd_win_centered_set(win, 1);
-    zd_win_borderless_set(win, 1);
-
-    d->capture_window = zd_x_window_input_new(zd_manager_root_get(man), 0, 0, 1, 1);
-    zd_x_window_show(d->capture_window);
-    zd_grabinput_get(d->capture_window, 0, d->capture_window);
-
-    d->capture_handlers.push_back(zd_event_handler_add(ZD_EVENT_KEY_DOWN, keybind_on_key_down, d));
-    d->capture_handlers.push_back(zd_event_handler_add(ZD_EVENT_MOUSE_BUTTON_DOWN, keybind_on_pointer, nullptr));
-    d->capture_handlers.push_back(zd_event_handler_add(ZD_EVENT_MOUSE_BUTTON_UP, keybind_on_pointer, nullptr));
-    d->capture_handlers.push_back(zd_event_handler_add(ZD_EVENT_MOUSE_WHEEL, keybind_on_pointer, nullptr));
-
-    zd_dialog_show(d->capture_dialog);
-    zd_x_icccm_transient_for_set(zd_win_xwin_get(win),
-                                 zd_win_xwin_get(zd_dialog_win_get(zd_config_dialog_dialog_get(d->cfd))));
-}
-
-void keybind_capture_end(keybind_dialog_data* d)
-{
-    for (zd_event_handler* h : d->capture_handlers)
-        if (h)
-            zd_event_handler_del(h);
-    d->capture_handlers.clear();
-    if (d->capture_dialog)
-        zd_object_del(d->capture_dialog);
-    d->capture_dialog = nullptr;
-    zd_grabinput_release(d->capture_window, d->capture_window);
-    zd_x_window_free(d->capture_window);
-    d->capture_window = 0;
 }
 
 int keybind_on_key_down(void* data, int, void* event)
 {
-    auto* d = static_cast<keybind_dialog_data*>(data);
+    auto* d = static_cast<keybind_dialog_data*>(static_cast<BindingDialog*>(data));
     auto* ev = static_cast<const zd_event_key*>(event);
-    if (ev->window != d->capture_window)
+    if (ev->window != d->capture.window())
         return 1;
     if (ev->keyname && std::strcmp(ev->keyname, "Escape") == 0 && !(ev->modifiers & modifier_bits)) {
-        keybind_capture_end(d);
+        d->capture.end();
         return 1;
     }
     if (ev->keyname && ev->key && ev->string)
@@ -193,12 +119,31 @@ int keybind_on_key_down(void* data, int, void* event)
         add_captured(d, m, ev->keyname);
     else
         change_captured(d, m, ev->keyname);
+    // Whether it added, changed or only showed a binding, the capture ends.
+    d->capture.end();
     return 1;
 }
 
+// Button presses and wheel turns go to the capture, which ignores them.
 int keybind_on_pointer(void*, int, void*)
 {
     return 1;
 }
+
+}  // namespace
+
+const CapturePrompt keybind_capture = {
+    .dialog_class = "_keybind_getkey_dialog",
+    .title = "Key Binding Sequence",
+    .icon = "preferences-desktop-keyboard-shortcuts",
+    .text = "Please press key sequence,<br><br>or <hilight>Escape</hilight> to abort.",
+    .handlers = {{ZD_EVENT_KEY_DOWN, keybind_on_key_down, true},
+                 {ZD_EVENT_MOUSE_BUTTON_DOWN, keybind_on_pointer, false},
+                 {ZD_EVENT_MOUSE_BUTTON_UP, keybind_on_pointer, false},
+                 {ZD_EVENT_MOUSE_WHEEL, keybind_on_pointer, false}},
+    .whole_screen = false,
+    .freezes_hardware_events = false,
+    .prompt_goes_first = true,
+};
 
 }  // namespace zdm

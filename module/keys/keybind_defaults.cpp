@@ -71,19 +71,15 @@ const DefaultKey defaults[] = {
 
 }  // namespace
 
-void keybind_append_defaults(std::vector<KeyBindingPtr>& out)
+void keybind_dialog_data::append_defaults()
 {
     for (const DefaultKey& k : defaults) {
-        KeyBindingPtr b = new_record<key_binding>();
-        if (!b)
-            continue;
-        b->context = ZD_BINDING_CONTEXT_ANY;
-        b->modifiers = k.modifiers;
-        b->key = zd_stringshare_add(k.key);
-        b->action = zd_stringshare_add(k.action);
-        b->params = zd_stringshare_add(k.params);
-        b->any_mod = 0;
-        out.push_back(std::move(b));
+        key_binding& b = *key_bindings.emplace_back();
+        b.context = ZD_BINDING_CONTEXT_ANY;
+        b.modifiers = k.modifiers;
+        b.key = zd_stringshare_add(k.key);
+        b.action = zd_stringshare_add(k.action);
+        b.params = zd_stringshare_add(k.params);
     }
 }
 

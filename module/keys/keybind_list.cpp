@@ -2,10 +2,8 @@
 #include <algorithm>
 #include <bit>
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 
-#include "frozen_list.h"
 #include "keybind_dialog.h"
 #include "translate.h"
 
@@ -18,120 +16,91 @@ constexpr unsigned modifier_bits = ZD_BINDING_MODIFIER_SHIFT | ZD_BINDING_MODIFI
 // Labels and headers fit a 256-byte buffer.
 constexpr size_t text_limit = 255;
 
-void append_bounded(std::string& s, const char* text)
+// The set modifiers, always in the order CTRL, ALT, SHIFT, WIN.
+const ModifierName modifier_names[4] = {
+    {ZD_BINDING_MODIFIER_CTRL, N_("CTRL")},
+    {ZD_BINDING_MODIFIER_ALT, N_("ALT")},
+    {ZD_BINDING_MODIFIER_SHIFT, N_("SHIFT")},
+    {ZD_BINDING_MODIFIER_WIN, N_("WIN")},
+};
+
+// What a binding sorts by, taken once per rebuild.
+struct KeyOrder {
+    int bits;  // how many of the four modifiers are set
+    unsigned modifiers;
+    size_t length;
+    const char* key;
+};
+
+KeyOrder key_order(const key_binding& b)
 {
-    size_t room = text_limit - std::min(text_limit, s.size());
-    s.append(text, std::min(room, std::strlen(text)));
+    return {std::popcount(b.modifiers & modifier_bits), b.modifiers, b.key ? std::strlen(b.key) : 0, b.key};
 }
 
-// The set modifiers, always in the order CTRL, ALT, SHIFT, WIN.
-std::string modifier_text(unsigned modifiers)
+// Fewer modifiers first, then the smaller modifier set, then the shorter
+// key, then the shell's comparison of the keys.
+int keybind_compare(const KeyOrder& a, const KeyOrder& b)
 {
-    static const struct {
-        unsigned bit;
-        const char* name;
-    } names[] = {
-        {ZD_BINDING_MODIFIER_CTRL, "CTRL"},
-        {ZD_BINDING_MODIFIER_ALT, "ALT"},
-        {ZD_BINDING_MODIFIER_SHIFT, "SHIFT"},
-        {ZD_BINDING_MODIFIER_WIN, "WIN"},
-    };
-    std::string s;
-    for (const auto& n : names) {
-        if (!(modifiers & n.bit))
-            continue;
+    if (a.bits != b.bits)
+        return a.bits < b.bits ? -1 : 1;
+    if (a.modifiers != b.modifiers)
+        return a.modifiers < b.modifiers ? -1 : 1;
+    if (a.length != b.length)
+        return a.length < b.length ? -1 : 1;
+    return zd_util_strcmp(a.key, b.key);
+}
+
+// Cut to what a 256-byte buffer holds.
+void bound(std::string& s)
+{
+    if (s.size() > text_limit)
+        s.resize(text_limit);
+}
+
+// The label of a binding of `key` whose modifiers read `mods`.
+void label_into(std::string& s, const std::string& mods, const char* key)
+{
+    s = mods;
+    if (!blank(key)) {
         if (!s.empty())
-            append_bounded(s, " + ");
-        append_bounded(s, tr(n.name));
+            s += " + ";
+        s += static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
+        s += key + 1;
     }
-    return s;
+    if (s.empty())
+        s = tr("<None>");
+    bound(s);
 }
 
 }  // namespace
 
-int keybind_compare(const key_binding* a, const key_binding* b)
-{
-    int na = std::popcount(a->modifiers & modifier_bits);
-    int nb = std::popcount(b->modifiers & modifier_bits);
-    if (na != nb)
-        return na < nb ? -1 : 1;
-    if (a->modifiers != b->modifiers)
-        return a->modifiers < b->modifiers ? -1 : 1;
-    size_t la = a->key ? std::strlen(a->key) : 0;
-    size_t lb = b->key ? std::strlen(b->key) : 0;
-    if (la != lb)
-        return la < lb ? -1 : 1;
-    int c = zd_util_strcmp(a->key, b->key);
-    return (c > 0) - (c < 0);
-}
-
 std::string keybind_label(const key_binding* b)
 {
-    std::string s = modifier_text(b->modifiers);
-    if (!blank(b->key)) {
-        if (!s.empty())
-            append_bounded(s, " + ");
-        std::string key = b->key;
-        key[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
-        append_bounded(s, key.c_str());
-    }
-    if (s.empty())
-        append_bounded(s, tr("<None>"));
+    std::string s;
+    label_into(s, modifier_text(b->modifiers, modifier_names, true), b->key);
     return s;
 }
 
-std::string keybind_header(unsigned modifiers)
+void keybind_dialog_data::rebuild()
 {
-    std::string s = modifier_text(modifiers);
-    if (s.empty())
-        append_bounded(s, tr("Single key"));
-    return s;
-}
-
-key_binding* keybind_lookup(keybind_dialog_data* d, const char* value)
-{
-    int i = -1;
-    if (blank(value) || std::sscanf(value, "k%d", &i) != 1 || i < 0 ||
-        static_cast<size_t>(i) >= d->key_bindings.size())
-        return nullptr;
-    return d->key_bindings[static_cast<size_t>(i)].get();
-}
-
-int keybind_list_rebuild(keybind_dialog_data* d, const key_binding* target)
-{
-    int result = -1;
-    {
-        FrozenList frozen(d->canvas, d->binding_list);
-        zd_widget_ilist_clear(d->binding_list);
-        zd_widget_ilist_go(d->binding_list);
-        if (!d->key_bindings.empty()) {
-            std::stable_sort(d->key_bindings.begin(), d->key_bindings.end(),
-                             [](const KeyBindingPtr& a, const KeyBindingPtr& b) {
-                                 return keybind_compare(a.get(), b.get()) < 0;
-                             });
-            int row = 0;
-            long previous = -1;
-            for (size_t i = 0; i < d->key_bindings.size(); i++) {
-                const key_binding* b = d->key_bindings[i].get();
-                if (static_cast<long>(b->modifiers) != previous) {
-                    zd_widget_ilist_header_append(d->binding_list, nullptr,
-                                                  keybind_header(b->modifiers).c_str());
-                    row++;
-                    previous = b->modifiers;
-                }
-                char value[64];
-                std::snprintf(value, sizeof value, "k%zu", i);
-                zd_widget_ilist_append(d->binding_list, nullptr, keybind_label(b).c_str(),
-                                       keybind_binding_selected, d, value);
-                if (b == target)
-                    result = row;
-                row++;
-            }
+    Rows rows(*this);
+    zd_widget_ilist_go(binding_list);
+    sort_records(key_bindings, key_order, keybind_compare);
+    // The bindings come grouped by their modifier sets: each group's header
+    // and modifier text are made once.
+    long previous = -1;  // no modifier set yet
+    std::string mods, text;
+    for (const KeyBinding& b : key_bindings) {
+        if (static_cast<long>(b->modifiers) != previous) {
+            previous = b->modifiers;
+            mods = modifier_text(b->modifiers, modifier_names, true);
+            text = mods.empty() ? tr("Single key") : mods;
+            bound(text);
+            rows.header(text.c_str());
         }
-        zd_widget_ilist_go(d->binding_list);
+        label_into(text, mods, b->key);
+        rows.binding(nullptr, text.c_str(), 'k');
     }
-    zd_widget_disabled_set(d->delete_all_button, d->key_bindings.empty());
-    return result;
 }
 
 }  // namespace zdm

@@ -2,12 +2,11 @@
 // borderless prompt, an input-only window over the whole screen that holds
 // the pointer and keyboard grab, and main-loop handlers that wait for one
 // button press or wheel turn (or Escape).
-#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "mousebind_dialog.h"
-#include "translate.h"
 
 namespace zdm {
 
@@ -16,201 +15,121 @@ namespace {
 constexpr unsigned modifier_bits = ZD_BINDING_MODIFIER_SHIFT | ZD_BINDING_MODIFIER_CTRL |
                                    ZD_BINDING_MODIFIER_ALT | ZD_BINDING_MODIFIER_WIN;
 
-// Only the four binding modifiers of an event's mask reach a binding.
-int binding_modifiers(unsigned mask)
+mousebind_dialog_data* data_of(void* data)
 {
-    return static_cast<int>(mask & modifier_bits);
+    return static_cast<mousebind_dialog_data*>(static_cast<BindingDialog*>(data));
 }
 
-template <typename Record>
-size_t position_of(const std::vector<RecordPtr<Record>>& list, const Record* b)
+// The index of the binding a press or turn gives in `list`, `trigger`
+// setting its new trigger: when adding, a new binding; when changing, the
+// current binding if it is of the list's kind, or else a new one that
+// takes over the current binding's context, action and parameters while
+// the current one goes. None when a change has no current binding.
+template <typename Record, typename Other, typename Trigger>
+std::optional<size_t> captured(mousebind_dialog_data* d, std::vector<WorkingCopy<Record>>& list, Record* same,
+                               std::vector<WorkingCopy<Other>>& others, Other* other, Trigger trigger)
 {
-    auto it = std::find_if(list.begin(), list.end(), [b](const RecordPtr<Record>& p) { return p.get() == b; });
-    return static_cast<size_t>(it - list.begin());
+    if (same) {
+        trigger(*same);
+        return index_of(list, same);
+    }
+    if (!d->adding && !other)
+        return std::nullopt;
+    Record& b = *list.emplace_back();
+    b.context = ZD_BINDING_CONTEXT_ANY;
+    trigger(b);
+    if (other) {
+        b.context = other->context;
+        b.action = std::exchange(other->action, nullptr);
+        b.params = std::exchange(other->params, nullptr);
+        others.erase(others.begin() + index_of(others, other));
+    }
+    return list.size() - 1;
 }
 
-// Moves a binding's action and parameters to another record, so the
-// binding keeps what it runs when it changes kind.
-template <typename From, typename To>
-void hand_over(From& from, To& to)
+// The captured binding becomes current through its row of the rebuilt
+// list. A binding that was added has no action yet, so the action side is
+// emptied.
+void show_captured(mousebind_dialog_data* d, char letter, size_t index)
 {
-    to.context = from.context;
-    to.action = std::exchange(from.action, nullptr);
-    to.params = std::exchange(from.params, nullptr);
-}
-
-template <typename Record>
-void drop(std::vector<RecordPtr<Record>>& list, const Record* b)
-{
-    std::erase_if(list, [b](const RecordPtr<Record>& p) { return p.get() == b; });
-}
-
-// After a capture changed the lists: rebuilds them and makes the captured
-// binding current through its row. A binding that was added has no action
-// yet, so the action side is emptied.
-void show_captured(mousebind_dialog_data* d, int row_after_rebuild)
-{
+    d->rebuild_following(letter == 'm' ? &index : nullptr, letter == 'w' ? &index : nullptr);
     d->current.reset();
-    zd_widget_ilist_selected_set(d->binding_list, row_after_rebuild);
+    zd_widget_ilist_selected_set(d->binding_list, d->row_of(letter, index));
     if (d->adding) {
         zd_widget_ilist_unselect(d->action_list);
         d->action_value = SharedString("");
-        mousebind_params_clear(d);
+        d->params_clear();
     }
-    mousebind_buttons_update(d);
+    d->buttons_update();
 }
 
-// The binding a button press gives: a new one, the current mouse binding
-// with its new trigger, or the current wheel binding turned into a mouse
-// binding. None when a change has no current binding to change.
-mouse_binding* captured_button(mousebind_dialog_data* d, int modifiers, unsigned char button)
+// The binding changed by a capture; none when adding.
+BindingRef changed(mousebind_dialog_data* d)
 {
-    BindingRef current;
-    if (!d->adding) {
-        current = mousebind_lookup(d, d->current.get());
-        if (!current.exists())
-            return nullptr;
-        if (current.mouse) {
-            current.mouse->modifiers = modifiers;
-            current.mouse->button = button;
-            return current.mouse;
-        }
-    }
-    MouseBindingPtr b = new_record<mouse_binding>();
-    if (!b)
-        return nullptr;
-    b->context = ZD_BINDING_CONTEXT_ANY;
-    b->modifiers = modifiers;
-    b->button = button;
-    if (current.wheel) {
-        hand_over(*current.wheel, *b);
-        drop(d->wheel_bindings, current.wheel);
-    }
-    d->mouse_bindings.push_back(std::move(b));
-    return d->mouse_bindings.back().get();
-}
-
-wheel_binding* captured_wheel(mousebind_dialog_data* d, int modifiers, int direction, int z)
-{
-    BindingRef current;
-    if (!d->adding) {
-        current = mousebind_lookup(d, d->current.get());
-        if (!current.exists())
-            return nullptr;
-        if (current.wheel) {
-            current.wheel->direction = direction;
-            current.wheel->z = z;
-            current.wheel->modifiers = modifiers;
-            return current.wheel;
-        }
-    }
-    WheelBindingPtr b = new_record<wheel_binding>();
-    if (!b)
-        return nullptr;
-    b->context = ZD_BINDING_CONTEXT_ANY;
-    b->direction = direction;
-    b->z = z;
-    b->modifiers = modifiers;
-    if (current.mouse) {
-        hand_over(*current.mouse, *b);
-        drop(d->mouse_bindings, current.mouse);
-    }
-    d->wheel_bindings.push_back(std::move(b));
-    return d->wheel_bindings.back().get();
-}
-
-}  // namespace
-
-void mousebind_capture_start(mousebind_dialog_data* d)
-{
-    zd_manager* man = zd_manager_current_get();
-    zd_container* con = zd_container_current_get(man);
-    d->capture_dialog = zd_dialog_new(con, "ZD", "_mousebind_getmouse_dialog");
-    if (!d->capture_dialog)
-        return;
-    zd_dialog_title_set(d->capture_dialog, tr("Mouse Binding Sequence"));
-    zd_dialog_icon_set(d->capture_dialog, "preferences-desktop-mouse", 48);
-    zd_dialog_text_set(d->capture_dialog,
-                       tr("Please hold any modifier you want<br>and press any button on your mouse,<br> "
-                          "or roll a wheel, to assign mouse binding.<br>Press <hilight>Escape</highlight> "
-                          "to abort."));
-    zd_win* win = zd_dialog_win_get(d->capture_dialog);
-    zd_win_centered_set(win, 1);
-    zd_win_borderless_set(win, 1);
-
-    int w = 0, h = 0;
-    zd_manager_size_get(man, &w, &h);
-    d->capture_window = zd_x_window_input_new(zd_manager_root_get(man), 0, 0, w, h);
-    zd_x_window_show(d->capture_window);
-    zd_grabinput_get(d->capture_window, 0, d->capture_window);
-
-    d->capture_handlers.push_back(zd_event_handler_add(ZD_EVENT_KEY_DOWN, mousebind_on_key_down, d));
-    d->capture_handlers.push_back(
-        zd_event_handler_add(ZD_EVENT_MOUSE_BUTTON_DOWN, mousebind_on_button_down, d));
-    d->capture_handlers.push_back(zd_event_handler_add(ZD_EVENT_MOUSE_WHEEL, mousebind_on_wheel, d));
-
-    zd_dialog_show(d->capture_dialog);
-    zd_x_icccm_transient_for_set(zd_win_xwin_get(win),
-                                 zd_win_xwin_get(zd_dialog_win_get(zd_config_dialog_dialog_get(d->cfd))));
-}
-
-void mousebind_capture_end(mousebind_dialog_data* d)
-{
-    for (zd_event_handler* h : d->capture_handlers)
-        if (h)
-            zd_event_handler_del(h);
-    d->capture_handlers.clear();
-    zd_grabinput_release(d->capture_window, d->capture_window);
-    zd_x_window_free(d->capture_window);
-    d->capture_window = 0;
-    if (d->capture_dialog)
-        zd_object_del(d->capture_dialog);
-    d->capture_dialog = nullptr;
+    return d->adding ? BindingRef{} : d->binding(d->current.get());
 }
 
 int mousebind_on_key_down(void* data, int, void* event)
 {
-    auto* d = static_cast<mousebind_dialog_data*>(data);
+    mousebind_dialog_data* d = data_of(data);
     auto* ev = static_cast<const zd_event_key*>(event);
-    if (ev->window == d->capture_window && ev->keyname && std::strcmp(ev->keyname, "Escape") == 0 &&
+    if (ev->window == d->capture.window() && ev->keyname && std::strcmp(ev->keyname, "Escape") == 0 &&
         !(ev->modifiers & modifier_bits))
-        mousebind_capture_end(d);
+        d->capture.end();
     return 1;
 }
 
 int mousebind_on_button_down(void* data, int, void* event)
 {
-    auto* d = static_cast<mousebind_dialog_data*>(data);
+    mousebind_dialog_data* d = data_of(data);
     auto* ev = static_cast<const zd_event_mouse_button*>(event);
-    if (ev->window != d->capture_window)
+    if (ev->window != d->capture.window())
         return 1;
-    const mouse_binding* b =
-        captured_button(d, binding_modifiers(ev->modifiers), static_cast<unsigned char>(ev->buttons));
-    if (b) {
-        mousebind_list_rebuild(d);
-        // The row after the "Mouse Buttons" header.
-        show_captured(d, static_cast<int>(position_of(d->mouse_bindings, b)) + 1);
-    }
-    mousebind_capture_end(d);
+    BindingRef was = changed(d);
+    std::optional<size_t> b = captured(d, d->mouse_bindings, was.mouse, d->wheel_bindings, was.wheel,
+                                      [ev](mouse_binding& r) {
+                                          r.modifiers = static_cast<int>(ev->modifiers & modifier_bits);
+                                          r.button = static_cast<unsigned char>(ev->buttons);
+                                      });
+    if (b)
+        show_captured(d, 'm', *b);
+    d->capture.end();
     return 1;
 }
 
 int mousebind_on_wheel(void* data, int, void* event)
 {
-    auto* d = static_cast<mousebind_dialog_data*>(data);
+    mousebind_dialog_data* d = data_of(data);
     auto* ev = static_cast<const zd_event_mouse_wheel*>(event);
-    if (ev->window != d->capture_window)
+    if (ev->window != d->capture.window())
         return 1;
-    const wheel_binding* b = captured_wheel(d, binding_modifiers(ev->modifiers), ev->direction, ev->z);
-    if (b) {
-        mousebind_list_rebuild(d);
-        // Past the "Mouse Buttons" header and its rows, if any, and the
-        // "Mouse Wheels" header.
-        int before = d->mouse_bindings.empty() ? 1 : static_cast<int>(d->mouse_bindings.size()) + 2;
-        show_captured(d, static_cast<int>(position_of(d->wheel_bindings, b)) + before);
-    }
-    mousebind_capture_end(d);
+    BindingRef was = changed(d);
+    std::optional<size_t> b = captured(d, d->wheel_bindings, was.wheel, d->mouse_bindings, was.mouse,
+                                      [ev](wheel_binding& r) {
+                                          r.direction = ev->direction;
+                                          r.z = ev->z;
+                                          r.modifiers = static_cast<int>(ev->modifiers & modifier_bits);
+                                      });
+    if (b)
+        show_captured(d, 'w', *b);
+    d->capture.end();
     return 1;
 }
+
+}  // namespace
+
+const CapturePrompt mousebind_capture = {
+    .dialog_class = "_mousebind_getmouse_dialog",
+    .title = "Mouse Binding Sequence",
+    .icon = "preferences-desktop-mouse",
+    .text = "Please hold any modifier you want<br>and press any button on your mouse,<br> "
+            "or roll a wheel, to assign mouse binding.<br>Press <hilight>Escape</highlight> to abort.",
+    .handlers = {{ZD_EVENT_KEY_DOWN, mousebind_on_key_down, true},
+                 {ZD_EVENT_MOUSE_BUTTON_DOWN, mousebind_on_button_down, true},
+                 {ZD_EVENT_MOUSE_WHEEL, mousebind_on_wheel, true}},
+    .whole_screen = true,
+    .freezes_hardware_events = false,
+    .prompt_goes_first = false,
+};
 
 }  // namespace zdm

@@ -49,49 +49,27 @@ const DefaultWheel default_wheels[] = {
     {BORDER, 1, 1, ALT, "desk_linear_flip_by", "1"},
 };
 
-void append_defaults(mousebind_dialog_data* d)
-{
-    for (const DefaultButton& m : default_buttons) {
-        MouseBindingPtr b = new_record<mouse_binding>();
-        if (!b)
-            continue;
-        b->context = m.context;
-        b->button = m.button;
-        b->modifiers = m.modifiers;
-        b->action = zd_stringshare_add(m.action);
-        b->params = zd_stringshare_add(m.params);
-        d->mouse_bindings.push_back(std::move(b));
-    }
-    for (const DefaultWheel& w : default_wheels) {
-        WheelBindingPtr b = new_record<wheel_binding>();
-        if (!b)
-            continue;
-        b->context = w.context;
-        b->direction = w.direction;
-        b->z = w.z;
-        b->modifiers = w.modifiers;
-        b->action = zd_stringshare_add(w.action);
-        b->params = zd_stringshare_add(w.params);
-        d->wheel_bindings.push_back(std::move(b));
-    }
-}
-
 }  // namespace
 
-void mousebind_restore_defaults(void* data, void*)
+void mousebind_dialog_data::append_defaults()
 {
-    auto* d = static_cast<mousebind_dialog_data*>(data);
-    // The edits are dropped, the current binding's included: nothing is
-    // committed first.
-    d->mouse_bindings.clear();
-    d->wheel_bindings.clear();
-    append_defaults(d);
-    d->current.reset();
-    mousebind_list_rebuild(d);
-    mousebind_buttons_update(d);
-    mousebind_context_update(d);
-    zd_widget_ilist_unselect(d->action_list);
-    mousebind_params_clear(d);
+    for (const DefaultButton& m : default_buttons) {
+        mouse_binding& b = *mouse_bindings.emplace_back();
+        b.context = m.context;
+        b.button = m.button;
+        b.modifiers = m.modifiers;
+        b.action = zd_stringshare_add(m.action);
+        b.params = zd_stringshare_add(m.params);
+    }
+    for (const DefaultWheel& w : default_wheels) {
+        wheel_binding& b = *wheel_bindings.emplace_back();
+        b.context = w.context;
+        b.direction = w.direction;
+        b.z = w.z;
+        b.modifiers = w.modifiers;
+        b.action = zd_stringshare_add(w.action);
+        b.params = zd_stringshare_add(w.params);
+    }
 }
 
 }  // namespace zdm

@@ -1,9 +1,7 @@
 // Order, labels and icons of the mouse binding list: mouse buttons first,
 // then wheels, each under its own header.
-#include <algorithm>
-#include <cstdio>
+#include <array>
 
-#include "frozen_list.h"
 #include "mousebind_dialog.h"
 
 namespace zdm {
@@ -13,23 +11,13 @@ namespace {
 // Labels are cut to what a 1024-byte buffer holds.
 constexpr size_t label_size = 1024;
 
-template <typename Record>
-Record* nth(std::vector<RecordPtr<Record>>& list, const char* value, const char* format)
+std::string with_modifiers(std::string label, int modifiers)
 {
-    int i = -1;
-    if (std::sscanf(value, format, &i) != 1 || i < 0 || static_cast<size_t>(i) >= list.size())
-        return nullptr;
-    return list[static_cast<size_t>(i)].get();
-}
-
-std::string with_modifiers(const char* name, int modifiers)
-{
-    std::string mods = mousebind_modifiers_text(modifiers);
-    char label[label_size];
-    if (mods.empty())
-        std::snprintf(label, sizeof label, "%s", name);
-    else
-        std::snprintf(label, sizeof label, "%s + %s", name, mods.c_str());
+    const std::string& mods = mousebind_modifiers_text(modifiers);
+    if (!mods.empty())
+        label.append(" + ").append(mods);
+    if (label.size() >= label_size)
+        label.resize(label_size - 1);
     return label;
 }
 
@@ -43,28 +31,7 @@ const char* button_icon(unsigned char button)
     }
 }
 
-void append_row(mousebind_dialog_data* d, const char* icon_name, const std::string& label,
-                const char* format, size_t i)
-{
-    zd_widget* icon = zd_icon_add(d->canvas);
-    zd_util_icon_theme_set(icon, icon_name);
-    char value[10];
-    std::snprintf(value, sizeof value, format, static_cast<int>(i));
-    zd_widget_ilist_append(d->binding_list, icon, label.c_str(), mousebind_binding_selected, d, value);
-}
-
 }  // namespace
-
-BindingRef mousebind_lookup(mousebind_dialog_data* d, const char* value)
-{
-    if (blank(value))
-        return {};
-    if (value[0] == 'm')
-        return BindingRef{nth(d->mouse_bindings, value, "m%d"), nullptr};
-    if (value[0] == 'w')
-        return BindingRef{nullptr, nth(d->wheel_bindings, value, "w%d")};
-    return {};
-}
 
 int mousebind_compare_mouse(const mouse_binding* a, const mouse_binding* b)
 {
@@ -89,82 +56,64 @@ int mousebind_compare_wheel(const wheel_binding* a, const wheel_binding* b)
     return 0;
 }
 
-std::string mousebind_modifiers_text(int modifiers)
+const std::string& mousebind_modifiers_text(int modifiers)
 {
-    static const struct {
-        int bit;
-        const char* name;
-    } names[] = {
-        {ZD_BINDING_MODIFIER_SHIFT, "SHIFT"},
-        {ZD_BINDING_MODIFIER_CTRL, "CTRL"},
-        {ZD_BINDING_MODIFIER_ALT, "ALT"},
-        {ZD_BINDING_MODIFIER_WIN, "WIN"},
-    };
-    std::string s;
-    for (const auto& n : names) {
-        if (!(modifiers & n.bit))
-            continue;
-        if (!s.empty())
-            s += " + ";
-        s += n.name;
-    }
-    return s;
+    // Untranslated: the sixteen texts are made once.
+    static const auto texts = [] {
+        static const ModifierName names[4] = {
+            {ZD_BINDING_MODIFIER_SHIFT, "SHIFT"},
+            {ZD_BINDING_MODIFIER_CTRL, "CTRL"},
+            {ZD_BINDING_MODIFIER_ALT, "ALT"},
+            {ZD_BINDING_MODIFIER_WIN, "WIN"},
+        };
+        std::array<std::string, 16> t;
+        for (unsigned m = 0; m < t.size(); m++)
+            t[m] = modifier_text(m, names, false);
+        return t;
+    }();
+    return texts[static_cast<unsigned>(modifiers) & 15];
 }
 
 std::string mousebind_mouse_label(const mouse_binding* b)
 {
-    char name[label_size];
-    switch (b->button) {
-    case 1: std::snprintf(name, sizeof name, "Left Button"); break;
-    case 2: std::snprintf(name, sizeof name, "Middle Button"); break;
-    case 3: std::snprintf(name, sizeof name, "Right Button"); break;
-    case 4: case 5: case 6: case 7: name[0] = '\0'; break;
-    default: std::snprintf(name, sizeof name, "Extra Button (%d)", b->button); break;
-    }
+    static const char* const named[] = {"Left Button", "Middle Button", "Right Button"};
+    std::string name;
+    if (b->button >= 1 && b->button <= 3)
+        name = named[b->button - 1];
+    else if (b->button < 4 || b->button > 7)  // 4 to 7 have no name
+        name = "Extra Button (" + std::to_string(b->button) + ")";
     return with_modifiers(name, b->modifiers);
 }
 
 std::string mousebind_wheel_label(const wheel_binding* b)
 {
-    char name[label_size];
-    const char* way = b->z < 0 ? "Down" : "Up";
-    if (b->direction == 0)
-        std::snprintf(name, sizeof name, "Mouse Wheel %s", way);
-    else
-        std::snprintf(name, sizeof name, "Extra Wheel (%d) %s", b->direction, way);
-    return with_modifiers(name, b->modifiers);
+    std::string name = b->direction == 0 ? "Mouse Wheel" : "Extra Wheel (" + std::to_string(b->direction) + ")";
+    return with_modifiers(name + (b->z < 0 ? " Down" : " Up"), b->modifiers);
 }
 
-void mousebind_list_rebuild(mousebind_dialog_data* d)
+void mousebind_dialog_data::rebuild_following(size_t* mouse_index, size_t* wheel_index)
 {
-    {
-        FrozenList frozen(d->canvas, d->binding_list);
-        zd_widget_ilist_clear(d->binding_list);
-        if (!d->mouse_bindings.empty()) {
-            std::stable_sort(d->mouse_bindings.begin(), d->mouse_bindings.end(),
-                             [](const MouseBindingPtr& a, const MouseBindingPtr& b) {
-                                 return mousebind_compare_mouse(a.get(), b.get()) < 0;
-                             });
-            zd_widget_ilist_header_append(d->binding_list, nullptr, "Mouse Buttons");
-            for (size_t i = 0; i < d->mouse_bindings.size(); i++) {
-                const mouse_binding* b = d->mouse_bindings[i].get();
-                append_row(d, button_icon(b->button), mousebind_mouse_label(b), "m%d", i);
-            }
-        }
-        if (!d->wheel_bindings.empty()) {
-            std::stable_sort(d->wheel_bindings.begin(), d->wheel_bindings.end(),
-                             [](const WheelBindingPtr& a, const WheelBindingPtr& b) {
-                                 return mousebind_compare_wheel(a.get(), b.get()) < 0;
-                             });
-            zd_widget_ilist_header_append(d->binding_list, nullptr, "Mouse Wheels");
-            for (size_t i = 0; i < d->wheel_bindings.size(); i++)
-                append_row(d, "preferences-desktop-mouse-wheel",
-                           mousebind_wheel_label(d->wheel_bindings[i].get()), "w%d", i);
-        }
-        zd_widget_ilist_go(d->binding_list);
-    }
-    zd_widget_disabled_set(d->delete_all_button,
-                           d->mouse_bindings.empty() && d->wheel_bindings.empty());
+    sort_records(mouse_bindings, [](const mouse_binding& b) { return b; },
+                 [](const mouse_binding& a, const mouse_binding& b) { return mousebind_compare_mouse(&a, &b); },
+                 mouse_index);
+    sort_records(wheel_bindings, [](const wheel_binding& b) { return b; },
+                 [](const wheel_binding& a, const wheel_binding& b) { return mousebind_compare_wheel(&a, &b); },
+                 wheel_index);
+    Rows rows(*this);
+    // Each row's icon is a new icon object, themed by the button or wheel.
+    auto icon = [this](const char* name) {
+        zd_widget* w = zd_icon_add(canvas);
+        zd_util_icon_theme_set(w, name);
+        return w;
+    };
+    if (!mouse_bindings.empty())
+        rows.header("Mouse Buttons");
+    for (const MouseBinding& b : mouse_bindings)
+        rows.binding(icon(button_icon(b->button)), mousebind_mouse_label(b.get()).c_str(), 'm');
+    if (!wheel_bindings.empty())
+        rows.header("Mouse Wheels");
+    for (const WheelBinding& b : wheel_bindings)
+        rows.binding(icon("preferences-desktop-mouse-wheel"), mousebind_wheel_label(b.get()).c_str(), 'w');
 }
 
 }  // namespace zdm
