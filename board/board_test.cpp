@@ -358,7 +358,8 @@ TEST_F(BoardTest, ImageHoldsNoOtherLoginProgramOrLineOpener)
     EXPECT_EQ(run("find / -xdev -type f -perm /111 \\( -name login -o -name '*getty*' -o -name sulogin "
                   "-o -name busybox -o -name toybox -o -name su -o -name runuser \\) | sort"),
               "/usr/bin/login\n/usr/lib/systemd/system-generators/systemd-getty-generator\n");
-    EXPECT_EQ(run("dpkg -S /bin/login"), "consolelayer: /bin/login\n");
+    // The package diverts the distribution's /bin/login (absent here).
+    EXPECT_EQ(run("dpkg -S /bin/login | grep -v '^diversion by consolelayer '"), "consolelayer: /bin/login\n");
     EXPECT_EQ(run("dpkg-query -W -f '${Package}\\n' | grep -E '^(login|util-linux|busybox.*|toybox|.*getty.*)$'"),
               "");
     EXPECT_EQ(run("systemctl is-enabled serial-getty@ttyAMA0.service getty@tty1.service console-getty.service"),
