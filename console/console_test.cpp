@@ -169,11 +169,10 @@ TEST(Console, DemoUserWritesNothingOntoTheMachine)
     // The probes go in batches that keep each typed command line short.
     std::vector<std::string> batch;
     auto run_batch = [&] {
-        std::string list;
+        std::string command = "for d in";
         for (const auto& d : batch)
-            list += " " + quoted(d);
-        const std::string command = "for d in" + list + "; do { : > \"$d/" + name +
-                                    "\"; } 2>/dev/null && echo \"wrote $d\"; done; echo probes-done";
+            command.append(" ").append(quoted(d));
+        command.append("; do { : > \"$d/").append(name).append("\"; } 2>/dev/null && echo \"wrote $d\"; done; echo probes-done");
         auto r = run_console({"--demo", "--command", command});
         ASSERT_TRUE(r.status.exited && r.status.code == 0)
             << tk::describe(r.status) << "\nout:\n" << r.out << "\nerr:\n" << r.err;
