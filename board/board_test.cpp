@@ -358,13 +358,34 @@ TEST_F(BoardTest, ImageHoldsNoOtherLoginProgramOrLineOpener)
     EXPECT_EQ(run("find / -xdev -type f -perm /111 \\( -name login -o -name '*getty*' -o -name sulogin "
                   "-o -name busybox -o -name toybox -o -name su -o -name runuser \\) | sort"),
               "/usr/bin/login\n/usr/lib/systemd/system-generators/systemd-getty-generator\n");
-    // The package diverts the distribution's /bin/login (absent here).
-    EXPECT_EQ(run("dpkg -S /bin/login | grep -v '^diversion by consolelayer '"), "consolelayer: /bin/login\n");
+    EXPECT_EQ(run("dpkg -L consolelayer | grep -x /bin/login"), "/bin/login\n");
     EXPECT_EQ(run("dpkg-query -W -f '${Package}\\n' | grep -E '^(login|util-linux|busybox.*|toybox|.*getty.*)$'"),
               "");
     EXPECT_EQ(run("systemctl is-enabled serial-getty@ttyAMA0.service getty@tty1.service console-getty.service"),
               "masked\nmasked\nmasked\n");
     EXPECT_EQ(run("systemctl is-active termline@ttyAMA0.service"), "active\n");
+}
+
+// The board's setup installed a stand-in owner of /bin/login and the two
+// manual pages, then the package over it, purged it and installed it again.
+TEST_F(BoardTest, PackageInstallsOverAnotherOwnerOfLoginAndGivesItsFilesBack)
+{
+    const std::string diverted =
+        "diversion of /bin/login to /bin/login.distrib by consolelayer\n"
+        "diversion of /usr/share/man/man1/login.1.gz to /usr/share/man/man1/login.distrib.1.gz by consolelayer\n"
+        "diversion of /usr/share/man/man5/login.defs.5.gz to /usr/share/man/man5/login.defs.distrib.5.gz by "
+        "consolelayer\n"
+        "/bin/login: a program\n"
+        "/bin/login.distrib present\n"
+        "/usr/share/man/man1/login.distrib.1.gz present\n"
+        "/usr/share/man/man5/login.defs.distrib.5.gz present\n";
+    std::string expected = "== installed\n";
+    expected.append(diverted)
+        .append("== purged\n/bin/login: echo \"stand-in login\"\n== installed again\n")
+        .append(diverted);
+    EXPECT_EQ(run("cat /run/board-divert"), expected);
+    EXPECT_EQ(run("/bin/login.distrib; zcat /usr/share/man/man1/login.distrib.1.gz"),
+              "stand-in login\nstand-in login(1)\n");
 }
 
 TEST_F(BoardTest, RootStopsTheTraceServiceAndAllowsEveryUserTheServer)
