@@ -9,11 +9,12 @@
 namespace zdh {
 
 // A live binding's text line: its fields separated by blanks, strings in
-// quotes or "none". Built in one string, as the shell's bindings change by
-// the thousand when a dialog applies.
+// quotes or "none". Built in place in one scratch string, as the shell's
+// bindings change by the thousand when a dialog applies: a line is valid
+// until the next one is built.
 class Line {
 public:
-    Line() { text_.reserve(64); }
+    explicit Line(std::string& text) : text_(text) { text_.clear(); }
     Line& operator<<(long long n)
     {
         char digits[24];
@@ -35,7 +36,7 @@ public:
         text_ += '"';
         return *this;
     }
-    std::string take() { return std::move(text_); }
+    const std::string& text() const { return text_; }
 
 private:
     void separate()
@@ -43,46 +44,51 @@ private:
         if (!text_.empty())
             text_ += ' ';
     }
-    std::string text_;
+    std::string& text_;
 };
 
-static std::string key_line(int context, const char* key, unsigned modifiers, int any_mod,
-                            const char* action, const char* params)
+static std::string& scratch()
 {
-    return (Line() << context << key << static_cast<long long>(modifiers) << any_mod << action << params).take();
+    static std::string line;
+    return line;
 }
 
-static std::string mouse_line(int context, int button, int modifiers, int any_mod,
-                              const char* action, const char* params)
+static const std::string& key_line(int context, const char* key, unsigned modifiers, int any_mod,
+                                   const char* action, const char* params)
 {
-    return (Line() << context << button << modifiers << any_mod << action << params).take();
+    return (Line(scratch()) << context << key << static_cast<long long>(modifiers) << any_mod << action << params)
+        .text();
 }
 
-static std::string wheel_line(int context, int direction, int z, int modifiers, int any_mod,
-                              const char* action, const char* params)
+static const std::string& mouse_line(int context, int button, int modifiers, int any_mod,
+                                     const char* action, const char* params)
 {
-    return (Line() << context << direction << z << modifiers << any_mod << action << params).take();
+    return (Line(scratch()) << context << button << modifiers << any_mod << action << params).text();
 }
 
-static std::string acpi_line(int context, int type, int status, const char* action,
-                             const char* params)
+static const std::string& wheel_line(int context, int direction, int z, int modifiers, int any_mod,
+                                     const char* action, const char* params)
 {
-    return (Line() << context << type << status << action << params).take();
+    return (Line(scratch()) << context << direction << z << modifiers << any_mod << action << params).text();
+}
+
+static const std::string& acpi_line(int context, int type, int status, const char* action,
+                                    const char* params)
+{
+    return (Line(scratch()) << context << type << status << action << params).text();
 }
 
 static void live_del(LiveSet& live, const char* kind, const std::string& line)
 {
     // Like the shell, deleting a binding it does not have changes nothing.
-    auto it = live.find(line);
-    call(kind, "_del ", line, it == live.end() ? " (not bound)" : "");
-    if (it != live.end())
-        live.erase(it);
+    const bool bound = live.del(line);
+    call(kind, "_del ", line, bound ? "" : " (not bound)");
 }
 
-static void live_add(LiveSet& live, const char* kind, std::string line)
+static void live_add(LiveSet& live, const char* kind, const std::string& line)
 {
     call(kind, "_add ", line);
-    live.insert(std::move(line));
+    live.add(line);
 }
 
 template <typename Record>
@@ -167,7 +173,7 @@ void config_add_key(int context, unsigned modifiers, const char* key, const char
     r->params = zd_stringshare_add(params);
     r->any_mod = static_cast<unsigned char>(any_mod);
     zd_list_append(state().config.key_bindings, r);
-    state().live_keys.insert(key_line(context, key, modifiers, any_mod, action, params));
+    state().live_keys.add(key_line(context, key, modifiers, any_mod, action, params));
 }
 
 void config_add_mouse(int context, int button, int modifiers, const char* action,
@@ -181,7 +187,7 @@ void config_add_mouse(int context, int button, int modifiers, const char* action
     r->button = static_cast<unsigned char>(button);
     r->any_mod = static_cast<unsigned char>(any_mod);
     zd_list_append(state().config.mouse_bindings, r);
-    state().live_mice.insert(mouse_line(context, button, modifiers, any_mod, action, params));
+    state().live_mice.add(mouse_line(context, button, modifiers, any_mod, action, params));
 }
 
 void config_add_wheel(int context, int direction, int z, int modifiers, const char* action,
@@ -196,7 +202,7 @@ void config_add_wheel(int context, int direction, int z, int modifiers, const ch
     r->action = zd_stringshare_add(action);
     r->params = zd_stringshare_add(params);
     zd_list_append(state().config.wheel_bindings, r);
-    state().live_wheels.insert(wheel_line(context, direction, z, modifiers, any_mod, action, params));
+    state().live_wheels.add(wheel_line(context, direction, z, modifiers, any_mod, action, params));
 }
 
 void config_add_acpi(int context, int type, int status, const char* action, const char* params)
@@ -208,34 +214,27 @@ void config_add_acpi(int context, int type, int status, const char* action, cons
     r->action = zd_stringshare_add(action);
     r->params = zd_stringshare_add(params);
     zd_list_append(state().config.acpi_bindings, r);
-    state().live_acpi.insert(acpi_line(context, type, status, action, params));
-}
-
-static std::vector<std::string> sorted(const LiveSet& s)
-{
-    std::vector<std::string> v(s.begin(), s.end());
-    std::sort(v.begin(), v.end());
-    return v;
+    state().live_acpi.add(acpi_line(context, type, status, action, params));
 }
 
 std::vector<std::string> live_key_bindings()
 {
-    return sorted(state().live_keys);
+    return state().live_keys.sorted();
 }
 
 std::vector<std::string> live_mouse_bindings()
 {
-    return sorted(state().live_mice);
+    return state().live_mice.sorted();
 }
 
 std::vector<std::string> live_wheel_bindings()
 {
-    return sorted(state().live_wheels);
+    return state().live_wheels.sorted();
 }
 
 std::vector<std::string> live_acpi_bindings()
 {
-    return sorted(state().live_acpi);
+    return state().live_acpi.sorted();
 }
 
 int keys_grabbed()
@@ -285,7 +284,7 @@ std::string print_live()
     std::string out;
     auto section = [&](const char* title, const LiveSet& s) {
         out += std::string(title) + ": " + std::to_string(s.size()) + "\n";
-        for (const std::string& line : sorted(s))
+        for (const std::string& line : s.sorted())
             out += "  " + line + "\n";
     };
     const State& st = state();

@@ -69,9 +69,7 @@ void reset()
     st.dialogs.clear();
     st.handlers.clear();
     unload_module();
-    st.pool.clear();
-    st.pool_by_ptr.clear();
-    st.pool_refs = 0;
+    st.strings.clear();
     st.registry.clear();
     st.keys_grabbed = 1;
     st.borders_grabbed = 1;
@@ -112,7 +110,7 @@ const std::vector<std::string>& errors()
 
 long string_refs()
 {
-    return state().pool_refs;
+    return state().strings.refs();
 }
 
 void set_scale(double scale)
@@ -130,49 +128,23 @@ const char* zd_stringshare_add(const char* text)
 {
     if (!text)
         return nullptr;
-    zdh::State& st = state();
-    const std::string_view key(text);
-    auto it = st.pool.find(key);
-    if (it == st.pool.end()) {
-        it = st.pool.emplace(key, zdh::SharedEntry{}).first;
-        st.pool_by_ptr.emplace(it->first.c_str(), it);
-    }
-    const char* pooled = it->first.c_str();
-    it->second.refs++;
-    st.pool_refs++;
-    return pooled;
+    return state().strings.add(text);
 }
 
 const char* zd_stringshare_ref(const char* shared)
 {
     if (!shared)
         return nullptr;
-    zdh::State& st = state();
-    auto it = st.pool_by_ptr.find(shared);
-    if (it == st.pool_by_ptr.end()) {
-        zdh::error("stringshare_ref of a string that is not pooled");
-        return zd_stringshare_add(shared);
-    }
-    it->second->second.refs++;
-    st.pool_refs++;
-    return shared;
+    if (state().strings.ref(shared))
+        return shared;
+    zdh::error("stringshare_ref of a string that is not pooled");
+    return zd_stringshare_add(shared);
 }
 
 void zd_stringshare_del(const char* shared)
 {
-    if (!shared)
-        return;
-    zdh::State& st = state();
-    auto it = st.pool_by_ptr.find(shared);
-    if (it == st.pool_by_ptr.end()) {
+    if (shared && !state().strings.release(shared))
         zdh::error("stringshare_del of a string that is not pooled");
-        return;
-    }
-    st.pool_refs--;
-    if (--it->second->second.refs == 0) {
-        st.pool.erase(it->second);
-        st.pool_by_ptr.erase(it);
-    }
 }
 
 int zd_util_strcmp(const char* a, const char* b)

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "host.h"
+#include "live_set.h"
+#include "string_pool.h"
 #include "zandle.h"
 
 struct zd_module {
@@ -135,10 +137,6 @@ struct XWindow {
     zd_xwin transient_for = 0;
 };
 
-struct SharedEntry {
-    long refs = 0;
-};
-
 // The ordered log of host calls. Every call with an effect adds a line and
 // only tests and `print calls` read them, so the lines are kept end to end
 // in one growing buffer: adding one copies its characters and allocates
@@ -163,23 +161,11 @@ private:
     mutable std::vector<std::string> lines_;  // the first lines_.size() lines, made
 };
 
-// The shell's live bindings of one kind, as text lines.
-using LiveSet = std::unordered_multiset<std::string>;
-
 struct State {
     // module loading
     std::unique_ptr<zd_module> module;
-    // the shared-string pool: a pooled string is its key's characters
-    // (nodes never move); found by text (without making a string of it
-    // first) and by pointer
-    struct TextHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-    using Pool = std::unordered_map<std::string, SharedEntry, TextHash, std::equal_to<>>;
-    Pool pool;
-    std::unordered_map<const char*, Pool::iterator> pool_by_ptr;
-    long pool_refs = 0;
+    // the shared-string pool
+    StringPool strings;
     // registry, in the order of adding
     std::vector<RegistryEntry> registry;
     // configuration and live bindings

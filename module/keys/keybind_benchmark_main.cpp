@@ -4,11 +4,17 @@
 // run's own measurements: t(8000)/t(1000) and t(32000)/t(8000). Linear
 // work gives 8 and 4. With --benchmark_repetitions the ratios are those of
 // the medians. It exits with 1 when a benchmark reported an error.
+//
+// Repetitions of the sizes are run interleaved in random order unless
+// --benchmark_enable_random_interleaving says otherwise: on a shared
+// machine a slow minute then falls on every size alike instead of on
+// whichever size was running, which would skew the ratios.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -97,6 +103,17 @@ private:
 
 int main(int argc, char** argv)
 {
+    static const char interleave[] = "--benchmark_enable_random_interleaving";
+    std::vector<char*> args(argv, argv + argc);
+    bool chosen = false;
+    for (char* a : args)
+        chosen = chosen || std::strncmp(a, interleave, sizeof interleave - 1) == 0;
+    std::string by_default = std::string(interleave) + "=true";
+    if (!chosen)
+        args.push_back(by_default.data());
+    args.push_back(nullptr);
+    argc = static_cast<int>(args.size()) - 1;
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -1,0 +1,60 @@
+// Live bindings counted per line: a line bound twice is listed twice, a
+// line deleted to nothing is no longer listed (though its entry stays),
+// and deleting what is not bound changes nothing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "live_set.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(LiveSetTest, CountsEachLineAndListsOnlyWhatIsBound)
+{
+    zdh::LiveSet live;
+    live.add("0 \"b\" none");
+    live.add("0 \"a\" none");
+    live.add("0 \"b\" none");
+    EXPECT_EQ(live.size(), 3u);
+    EXPECT_EQ(live.sorted(), (Lines{"0 \"a\" none", "0 \"b\" none", "0 \"b\" none"}));
+
+    EXPECT_TRUE(live.del("0 \"b\" none"));
+    EXPECT_TRUE(live.del("0 \"a\" none"));
+    EXPECT_FALSE(live.del("0 \"a\" none"));  // deleted to nothing already
+    EXPECT_FALSE(live.del("0 \"c\" none"));  // never bound
+    EXPECT_EQ(live.size(), 1u);
+    EXPECT_EQ(live.sorted(), (Lines{"0 \"b\" none"}));
+
+    live.add("0 \"a\" none");  // bound again after reaching zero
+    EXPECT_EQ(live.sorted(), (Lines{"0 \"a\" none", "0 \"b\" none"}));
+    live.clear();
+    EXPECT_EQ(live.size(), 0u);
+    EXPECT_TRUE(live.sorted().empty());
+    EXPECT_FALSE(live.del("0 \"b\" none"));
+}
+
+TEST(LiveSetTest, ThousandsOfLinesFoundAgainAfterTheTableGrows)
+{
+    zdh::LiveSet live;
+    auto line = [](int i) {
+        std::string s = "9 \"key";
+        s += std::to_string(i);
+        s += "\" 0 0 \"exec\" none";
+        return s;
+    };
+    const int n = 20000;
+    for (int i = 0; i < n; i++)
+        live.add(line(i));
+    for (int i = 0; i < n; i += 2)
+        ASSERT_TRUE(live.del(line(i))) << i;
+    for (int i = 0; i < n; i++)
+        ASSERT_EQ(live.del(line(i)), i % 2 == 1) << i;
+    EXPECT_EQ(live.size(), 0u);
+    live.add(line(n - 1));
+    EXPECT_EQ(live.sorted(), (Lines{line(n - 1)}));
+}
+
+}  // namespace
