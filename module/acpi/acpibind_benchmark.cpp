@@ -46,6 +46,7 @@ void AcpiDialogOpenChooseEveryRowApply(benchmark::State& state)
         state.SkipWithError("module not loaded");
         return;
     }
+    zdh::record_calls(false);  // the host's record of calls is no part of the dialog
     for (auto _ : state) {
         zd_config_dialog* cfd = zdh::open_item("keyboard_and_mouse/acpi_bindings");
         zd_widget* list = zdh::ilists(cfd).front();
@@ -54,13 +55,10 @@ void AcpiDialogOpenChooseEveryRowApply(benchmark::State& state)
             zdh::choose(list, r);
         zdh::apply(cfd);
         zdh::close(cfd);
-        state.PauseTiming();
-        zdh::clear_calls();  // the host's record of calls is no part of the dialog
         if (!zdh::errors().empty()) {
             state.SkipWithError(zdh::errors().front().c_str());
             break;
         }
-        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * n);
     zdh::module_shutdown();

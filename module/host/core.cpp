@@ -87,6 +87,7 @@ void reset()
     st.acpi_freeze = 0;
     st.dispatching = 0;
     st.calls.clear();
+    st.calls.record(true);
     st.errors.clear();
     zd_scale = 1.0;
     reset_config();
@@ -101,6 +102,11 @@ const std::vector<std::string>& calls()
 void clear_calls()
 {
     state().calls.clear();
+}
+
+void record_calls(bool on)
+{
+    state().calls.record(on);
 }
 
 const std::vector<std::string>& errors()

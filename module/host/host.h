@@ -170,6 +170,9 @@ void config_add_acpi(int context, int type, int status, const char* action, cons
 // "keys_ungrab", "save_queue", "registry_item_del ...", "dialog_del ...").
 const std::vector<std::string>& calls();
 void clear_calls();
+// Stops or resumes adding to that record: a benchmark measures the dialog,
+// not the record, which a real shell does not keep. reset() resumes it.
+void record_calls(bool on);
 // Misuse of the interface: unknown handles, unbalanced thaws, releasing a
 // string that is not pooled. Empty when the module behaved.
 const std::vector<std::string>& errors();

@@ -32,6 +32,18 @@ TEST_F(HostTest, SharedStringsCountEveryReference)
     EXPECT_EQ(zdh::errors().size(), 1u);
 }
 
+TEST_F(HostTest, CallsAreRecordedUnlessStoppedUntilReset)
+{
+    zd_config_save_queue();
+    zdh::record_calls(false);
+    zd_config_save_queue();
+    EXPECT_EQ(zdh::calls(), std::vector<std::string>{"save_queue"});
+    EXPECT_EQ(zdh::saves(), 2);  // the call itself still works
+    zdh::reset();
+    zd_config_save_queue();
+    EXPECT_EQ(zdh::calls(), std::vector<std::string>{"save_queue"});
+}
+
 int by_first_char(const void* a, const void* b)
 {
     return *static_cast<const char*>(a) - *static_cast<const char*>(b);

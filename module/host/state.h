@@ -148,14 +148,18 @@ public:
     template <typename... Parts>
     void add(const Parts&... parts)
     {
+        if (!on_)
+            return;
         (text_.append(std::string_view(parts)), ...);
         ends_.push_back(text_.size());
     }
     // Valid until the log is cleared.
     const std::vector<std::string>& lines() const;
     void clear();
+    void record(bool on) { on_ = on; }
 
 private:
+    bool on_ = true;
     std::string text_;
     std::vector<size_t> ends_;
     mutable std::vector<std::string> lines_;  // the first lines_.size() lines, made

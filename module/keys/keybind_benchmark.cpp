@@ -42,6 +42,7 @@ void KeyDialogOpenChooseEveryRowApply(benchmark::State& state)
         std::string key = "key" + std::to_string(i);
         zdh::config_add_key(9, static_cast<unsigned>(i % 16), key.c_str(), c[0], c[1]);
     }
+    zdh::record_calls(false);  // the host's record of calls is no part of the dialog
     for (auto _ : state) {
         zd_config_dialog* cfd = zdh::open_item("keyboard_and_mouse/key_bindings");
         zd_widget* list = zdh::ilists(cfd).front();
@@ -51,13 +52,10 @@ void KeyDialogOpenChooseEveryRowApply(benchmark::State& state)
                 zdh::choose(list, r);
         zdh::apply(cfd);
         zdh::close(cfd);
-        state.PauseTiming();
-        zdh::clear_calls();  // the host's record of calls is no part of the dialog
         if (!zdh::errors().empty()) {
             state.SkipWithError(zdh::errors().front().c_str());
             break;
         }
-        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * n);
     zdh::module_shutdown();

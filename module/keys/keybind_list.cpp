@@ -28,22 +28,32 @@ const ModifierName modifier_names[4] = {
 // What a binding sorts by, taken once per rebuild: fewer modifiers first,
 // then the smaller modifier set, then the shorter key (`rank` holds the
 // three, in that order of weight), then the shell's comparison of the keys.
+// `prefix` holds the key's first eight bytes, most significant first and
+// padded with zeros, so it orders as the comparison of the keys would;
+// keys that differ there are ordered without reading them again.
 struct KeyOrder {
     uint64_t rank;
+    uint64_t prefix;
     const char* key;
 };
 
 KeyOrder key_order(const key_binding& b)
 {
     uint64_t bits = std::popcount(b.modifiers & modifier_bits);
-    uint64_t length = std::min<uint64_t>(b.key ? std::strlen(b.key) : 0, 0xfffffff);
-    return {bits << 60 | uint64_t{b.modifiers} << 28 | length, b.key};
+    size_t size = b.key ? std::strlen(b.key) : 0;
+    uint64_t length = std::min<uint64_t>(size, 0xfffffff);
+    uint64_t prefix = 0;
+    for (size_t i = 0; i < 8; i++)
+        prefix = prefix << 8 | (i < size ? static_cast<unsigned char>(b.key[i]) : 0u);
+    return {bits << 60 | uint64_t{b.modifiers} << 28 | length, prefix, b.key};
 }
 
 int keybind_compare(const KeyOrder& a, const KeyOrder& b)
 {
     if (a.rank != b.rank)
         return a.rank < b.rank ? -1 : 1;
+    if (a.prefix != b.prefix)
+        return a.prefix < b.prefix ? -1 : 1;
     return zd_util_strcmp(a.key, b.key);
 }
 

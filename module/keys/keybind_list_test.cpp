@@ -34,9 +34,14 @@ TEST_F(KeyListTest, GroupsSortedByModifierCountThenSetThenKeyLengthThenName)
     zdh::config_add_key(9, 0, nullptr, nullptr, nullptr);
     zdh::config_add_key(9, 8, "b", nullptr, nullptr);
     zdh::config_add_key(9, 4, "y", nullptr, nullptr);
+    zdh::config_add_key(9, 0, "Tab", nullptr, nullptr);
+    zdh::config_add_key(9, 0, "End", nullptr, nullptr);
+    zdh::config_add_key(9, 0, "XF86AudioRaiseVolume", nullptr, nullptr);  // same length and first
+    zdh::config_add_key(9, 0, "XF86AudioLowerVolume", nullptr, nullptr);  // eight bytes
     open();
     EXPECT_EQ(binding_rows(), (std::vector<std::string>{
-                                  "== Single key ==", "<None>", "X", "F9", "F10",
+                                  "== Single key ==", "<None>", "X", "F9", "End", "F10", "Tab",
+                                  "XF86AudioLowerVolume", "XF86AudioRaiseVolume",
                                   "== Single key ==", "A",
                                   "== SHIFT ==", "SHIFT + Up",
                                   "== CTRL ==", "CTRL + End",
@@ -50,7 +55,7 @@ TEST_F(KeyListTest, GroupsSortedByModifierCountThenSetThenKeyLengthThenName)
         if (!r.header)
             values.push_back(r.value);
     EXPECT_EQ(values, (std::vector<std::string>{"k0", "k1", "k2", "k3", "k4", "k5", "k6", "k7",
-                                                "k8", "k9", "k10"}));
+                                                "k8", "k9", "k10", "k11", "k12", "k13", "k14"}));
 }
 
 TEST_F(KeyListTest, LabelsNameModifiersInFixedOrderAndCapitaliseOnlyTheLabel)

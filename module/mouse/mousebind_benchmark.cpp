@@ -42,6 +42,7 @@ void start(int n)
         std::exit(1);
     }
     fill_config(n);
+    zdh::record_calls(false);  // the host's record of calls is no part of the dialog
 }
 
 void MouseDialogOpenChooseEveryRowApply(benchmark::State& state)
