@@ -3,6 +3,7 @@
 // and deleting what is not bound changes nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,28 @@ TEST(LiveSetTest, CountsEachLineAndListsOnlyWhatIsBound)
     EXPECT_EQ(live.size(), 0u);
     EXPECT_TRUE(live.sorted().empty());
     EXPECT_FALSE(live.del("0 \"b\" none"));
+}
+
+TEST(LiveSetTest, LongLinesThatShareTheirStartStayApart)
+{
+    // Lines of many lengths that differ only at their ends.
+    const std::string start(40, 'k');
+    Lines lines;
+    for (size_t extra : {0, 1, 7, 8, 9, 60, 61, 300})
+        for (char last : {'a', 'b'})
+            lines.push_back(start + std::string(extra, 'x') + (extra ? std::string(1, last) : ""));
+    lines.push_back("");
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    zdh::LiveSet live;
+    for (const std::string& l : lines)
+        live.add(l);
+    EXPECT_EQ(live.sorted(), lines);
+    for (const std::string& l : lines) {
+        EXPECT_TRUE(live.del(l)) << l.size();
+        EXPECT_FALSE(live.del(l)) << l.size();
+    }
+    EXPECT_EQ(live.size(), 0u);
 }
 
 TEST(LiveSetTest, ThousandsOfLinesFoundAgainAfterTheTableGrows)
