@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,32 @@ TEST(LiveSetTest, ThousandsOfLinesFoundAgainAfterTheTableGrows)
     EXPECT_EQ(live.size(), 0u);
     live.add(line(n - 1));
     EXPECT_EQ(live.sorted(), (Lines{line(n - 1)}));
+}
+
+TEST(LiveSetTest, LinesBoundAgainRoundAfterRoundKeepTheirText)
+{
+    // Each round deletes every line and binds them again in another
+    // order, as a dialog applying does.
+    Lines lines;
+    for (int i = 0; i < 1000; i++)
+        lines.push_back("0 \"key" + std::to_string(i) + "\" 4 0 \"exec\" \"" + std::string(i % 50, 'p') + "\"");
+    zdh::LiveSet live;
+    for (const std::string& l : lines)
+        live.add(l);
+    std::mt19937 random(3);
+    for (int round = 0; round < 6; round++) {
+        for (const std::string& l : lines)
+            ASSERT_TRUE(live.del(l)) << round << l;
+        std::shuffle(lines.begin(), lines.end(), random);
+        for (size_t i = 0; i < lines.size(); i++)
+            live.add(lines[i]);
+        live.add(lines[round]);  // one bound twice
+        Lines expected = lines;
+        expected.push_back(lines[round]);
+        std::sort(expected.begin(), expected.end());
+        ASSERT_EQ(live.sorted(), expected) << round;
+        ASSERT_TRUE(live.del(lines[round]));
+    }
 }
 
 }  // namespace
