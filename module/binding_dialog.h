@@ -145,8 +145,12 @@ void sort_records(std::vector<WorkingCopy<Record>>& list, KeyOf key_of, Compare 
     keys.reserve(list.size());
     for (size_t i = 0; i < list.size(); i++)
         keys.emplace_back(key_of(*list[i]), i);
-    std::stable_sort(keys.begin(), keys.end(),
-                     [&compare](const auto& a, const auto& b) { return compare(a.first, b.first) < 0; });
+    auto before = [&compare](const auto& a, const auto& b) { return compare(a.first, b.first) < 0; };
+    // A list already in order, as applying a dialog leaves the
+    // configuration, stays as it is: one pass instead of a sort.
+    if (std::is_sorted(keys.begin(), keys.end(), before))
+        return;
+    std::stable_sort(keys.begin(), keys.end(), before);
     // keys[i].second is the old index of the copy that goes to i.
     for (size_t i = 0; follow && i < keys.size(); i++)
         if (keys[i].second == *follow) {
