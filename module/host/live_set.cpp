@@ -38,6 +38,38 @@ void LiveSet::index(uint32_t hash, uint32_t number)
     table_[i] = Slot{hash} << 32 | (Slot{number} + 1);
 }
 
+void LiveSet::place(uint32_t number, std::string_view line)
+{
+    lines_[number].begin = text_.size();
+    text_.append(line);
+    placed_.push_back(number);
+}
+
+// Copies the lines in use to a new buffer in the order they lie. A line
+// lies where placed_ last put it: walking placed_ and adding up the sizes
+// finds each placement's offset, and only the one a line still points at
+// is kept.
+void LiveSet::squeeze()
+{
+    std::string text;
+    text.reserve(text_.size() - gaps_);
+    std::vector<uint32_t> placed;
+    placed.reserve(lines_.size());
+    size_t offset = 0;
+    for (uint32_t number : placed_) {
+        Line& l = lines_[number];
+        if (l.begin == offset) {
+            l.begin = text.size();
+            text.append(text_, offset, l.size);
+            placed.push_back(number);
+        }
+        offset += l.size;
+    }
+    text_.swap(text);
+    placed_.swap(placed);
+    gaps_ = 0;
+}
+
 void LiveSet::add(std::string_view line)
 {
     const uint32_t hash = hash_of(line);
@@ -50,9 +82,17 @@ void LiveSet::add(std::string_view line)
                 if (s)
                     index(static_cast<uint32_t>(s >> 32), static_cast<uint32_t>((s & 0xffffffffu) - 1));
         }
-        index(hash, static_cast<uint32_t>(lines_.size()));
-        l = &lines_.emplace_back(Line{text_.size(), line.size(), 0});
-        text_.append(line);
+        const auto number = static_cast<uint32_t>(lines_.size());
+        index(hash, number);
+        lines_.push_back(Line{0, line.size(), 0});
+        place(number, line);
+        l = &lines_.back();
+    } else if (l->count == 0 && l->begin + l->size != text_.size()) {
+        // Bound again: moves after the lines bound before it.
+        gaps_ += l->size;
+        place(static_cast<uint32_t>(l - lines_.data()), line);
+        if (gaps_ > 4096 && gaps_ * 2 > text_.size())
+            squeeze();
     }
     l->count++;
     bound_++;
@@ -83,6 +123,8 @@ void LiveSet::clear()
     text_.clear();
     lines_.clear();
     table_.clear();
+    placed_.clear();
+    gaps_ = 0;
     bound_ = 0;
 }
 

@@ -1,11 +1,13 @@
 // The shell's live bindings of one kind, as text lines, each with how many
-// times it is bound. A dialog that applies deletes and adds them by the
-// thousand, mostly the same lines again and in the same order, so every
-// line ever bound is kept, end to end in one buffer in the order first
-// bound, with its count (zero once deleted to nothing): binding it again
-// allocates nothing, and going through the bindings in their order reads
-// the buffer in order. Lines are found through a flat table of their
-// hashes and numbers, without making a string of them.
+// times it is bound. A dialog that applies deletes every binding and binds
+// them again, mostly the same lines in the same order, by the thousand. So
+// every line ever bound keeps its entry (with a count of zero once deleted
+// to nothing) and binding it again allocates nothing; and a line bound
+// again moves to the end of the text buffer, so the lines lie in the order
+// they were last bound and the next round reads the buffer in order. Lines
+// are found through a flat table of their hashes and numbers, without
+// making a string of them; the places moved lines leave are squeezed out
+// once they outgrow the text in use.
 #pragma once
 
 #include <cstddef>
@@ -38,10 +40,14 @@ private:
 
     Line* find(std::string_view line, uint32_t hash);
     void index(uint32_t hash, uint32_t number);
+    void place(uint32_t number, std::string_view line);  // at the end of text_
+    void squeeze();
 
     std::string text_;
     std::vector<Line> lines_;
     std::vector<Slot> table_;
+    std::vector<uint32_t> placed_;  // the numbers of the lines put in text_, in order
+    size_t gaps_ = 0;               // bytes of text_ no line uses any more
     size_t bound_ = 0;
 };
 
