@@ -14,6 +14,21 @@ uint32_t hash_of(std::string_view line)
 
 }  // namespace
 
+LiveSet::Line* LiveSet::lookup(std::string_view line)
+{
+    Line* l = nullptr;
+    if (cursor_ < placed_.size()) {
+        Line& next = lines_[placed_[cursor_]];
+        if (next.size == line.size() && std::string_view(text_).substr(next.begin, next.size) == line)
+            l = &next;
+    }
+    if (!l)
+        l = find(line, hash_of(line));
+    if (l)
+        cursor_ = l->placed_at + size_t{1};
+    return l;
+}
+
 LiveSet::Line* LiveSet::find(std::string_view line, uint32_t hash)
 {
     if (table_.empty())
@@ -41,40 +56,42 @@ void LiveSet::index(uint32_t hash, uint32_t number)
 void LiveSet::place(uint32_t number, std::string_view line)
 {
     lines_[number].begin = text_.size();
+    lines_[number].placed_at = static_cast<uint32_t>(placed_.size());
     text_.append(line);
     placed_.push_back(number);
 }
 
-// Copies the lines in use to a new buffer in the order they lie. A line
-// lies where placed_ last put it: walking placed_ and adding up the sizes
-// finds each placement's offset, and only the one a line still points at
-// is kept.
+// Copies the lines in use, in the order they lie, to the spare buffers: of
+// the placements in placed_, only the one each line still points at is
+// kept. The buffers then swap and keep their memory, with room for every
+// line to move once more, so the next round of binding again neither
+// grows nor allocates them.
 void LiveSet::squeeze()
 {
-    std::string text;
-    text.reserve(text_.size() - gaps_);
-    std::vector<uint32_t> placed;
-    placed.reserve(lines_.size());
-    size_t offset = 0;
-    for (uint32_t number : placed_) {
-        Line& l = lines_[number];
-        if (l.begin == offset) {
-            l.begin = text.size();
-            text.append(text_, offset, l.size);
-            placed.push_back(number);
+    spare_text_.clear();
+    spare_text_.reserve(2 * (text_.size() - gaps_));
+    spare_placed_.clear();
+    spare_placed_.reserve(2 * lines_.size());
+    for (size_t i = 0; i < placed_.size(); i++) {
+        Line& l = lines_[placed_[i]];
+        if (l.placed_at == i) {
+            spare_text_.append(text_, l.begin, l.size);
+            l.begin = spare_text_.size() - l.size;
+            l.placed_at = static_cast<uint32_t>(spare_placed_.size());
+            spare_placed_.push_back(placed_[i]);
         }
-        offset += l.size;
     }
-    text_.swap(text);
-    placed_.swap(placed);
+    text_.swap(spare_text_);
+    placed_.swap(spare_placed_);
+    cursor_ = placed_.size();
     gaps_ = 0;
 }
 
 void LiveSet::add(std::string_view line)
 {
-    const uint32_t hash = hash_of(line);
-    Line* l = find(line, hash);
+    Line* l = lookup(line);
     if (!l) {
+        const uint32_t hash = hash_of(line);
         if ((lines_.size() + 1) * 2 > table_.size()) {
             std::vector<Slot> old(std::max<size_t>(64, table_.size() * 2));
             old.swap(table_);
@@ -84,14 +101,15 @@ void LiveSet::add(std::string_view line)
         }
         const auto number = static_cast<uint32_t>(lines_.size());
         index(hash, number);
-        lines_.push_back(Line{0, line.size(), 0});
+        lines_.push_back(Line{0, static_cast<uint32_t>(line.size()), 0, 0});
         place(number, line);
+        cursor_ = placed_.size();
         l = &lines_.back();
     } else if (l->count == 0 && l->begin + l->size != text_.size()) {
         // Bound again: moves after the lines bound before it.
         gaps_ += l->size;
         place(static_cast<uint32_t>(l - lines_.data()), line);
-        if (gaps_ > 4096 && gaps_ * 2 > text_.size())
+        if (gaps_ > 4096 && gaps_ * 2 >= text_.size())
             squeeze();
     }
     l->count++;
@@ -100,7 +118,7 @@ void LiveSet::add(std::string_view line)
 
 bool LiveSet::del(std::string_view line)
 {
-    Line* l = find(line, hash_of(line));
+    Line* l = lookup(line);
     if (!l || l->count == 0)
         return false;
     l->count--;
@@ -121,9 +139,12 @@ std::vector<std::string> LiveSet::sorted() const
 void LiveSet::clear()
 {
     text_.clear();
+    spare_text_.clear();
     lines_.clear();
     table_.clear();
     placed_.clear();
+    spare_placed_.clear();
+    cursor_ = 0;
     gaps_ = 0;
     bound_ = 0;
 }

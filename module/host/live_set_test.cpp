@@ -83,27 +83,44 @@ TEST(LiveSetTest, ThousandsOfLinesFoundAgainAfterTheTableGrows)
 
 TEST(LiveSetTest, LinesBoundAgainRoundAfterRoundKeepTheirText)
 {
-    // Each round deletes every line and binds them again in another
-    // order, as a dialog applying does.
+    // Each round deletes every line and binds them again, as a dialog
+    // applying does: in the order they were bound, with one line left out
+    // and the one left out the round before that back in the middle, or in
+    // another order. One line bound among them stays bound throughout.
     Lines lines;
     for (int i = 0; i < 1000; i++)
         lines.push_back("0 \"key" + std::to_string(i) + "\" 4 0 \"exec\" \"" + std::string(i % 50, 'p') + "\"");
+    const std::string steady = "1 \"steady\" 0 0 \"exec\" none";
     zdh::LiveSet live;
-    for (const std::string& l : lines)
-        live.add(l);
+    for (size_t i = 0; i < lines.size(); i++) {
+        live.add(lines[i]);
+        if (i == 500)
+            live.add(steady);
+    }
     std::mt19937 random(3);
-    for (int round = 0; round < 6; round++) {
+    Lines left_out;
+    for (int round = 0; round < 10; round++) {
         for (const std::string& l : lines)
             ASSERT_TRUE(live.del(l)) << round << l;
-        std::shuffle(lines.begin(), lines.end(), random);
-        for (size_t i = 0; i < lines.size(); i++)
-            live.add(lines[i]);
+        ASSERT_FALSE(live.del(lines.back())) << round;  // deleted to nothing just now
+        if (round % 2) {
+            std::shuffle(lines.begin(), lines.end(), random);
+        } else {
+            if (!left_out.empty())
+                lines.insert(lines.begin() + 500, left_out.back());
+            left_out.push_back(lines[round * 90]);
+            lines.erase(lines.begin() + round * 90);
+        }
+        for (const std::string& l : lines)
+            live.add(l);
         live.add(lines[round]);  // one bound twice
         Lines expected = lines;
         expected.push_back(lines[round]);
+        expected.push_back(steady);
         std::sort(expected.begin(), expected.end());
         ASSERT_EQ(live.sorted(), expected) << round;
         ASSERT_TRUE(live.del(lines[round]));
+        ASSERT_FALSE(live.del(left_out.back())) << round;
     }
 }
 

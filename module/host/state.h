@@ -2,6 +2,7 @@
 // the shell has one. Only the host's own files include this.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <set>
 #include <memory>
@@ -86,7 +87,9 @@ struct zd_widget {
     // ilist
     int icon_w = 0, icon_h = 0;
     const char** value_slot = nullptr;
-    std::vector<IlistRow> rows;
+    // In blocks: thousands of rows are appended without moving the ones
+    // before them or asking for a new run of pages as the list grows.
+    std::deque<IlistRow> rows;
     int selected = -1;
     int shown = -1;
     int freeze = 0;
