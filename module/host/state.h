@@ -2,7 +2,6 @@
 // the shell has one. Only the host's own files include this.
 #pragma once
 
-#include <deque>
 #include <map>
 #include <set>
 #include <memory>
@@ -12,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "block_list.h"
 #include "host.h"
 #include "live_set.h"
 #include "string_pool.h"
@@ -87,9 +87,7 @@ struct zd_widget {
     // ilist
     int icon_w = 0, icon_h = 0;
     const char** value_slot = nullptr;
-    // In blocks: thousands of rows are appended without moving the ones
-    // before them or asking for a new run of pages as the list grows.
-    std::deque<IlistRow> rows;
+    zdh::BlockList<IlistRow> rows;
     int selected = -1;
     int shown = -1;
     int freeze = 0;
