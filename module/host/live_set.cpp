@@ -138,15 +138,7 @@ std::vector<std::string> LiveSet::sorted() const
 
 void LiveSet::clear()
 {
-    text_.clear();
-    spare_text_.clear();
-    lines_.clear();
-    table_.clear();
-    placed_.clear();
-    spare_placed_.clear();
-    cursor_ = 0;
-    gaps_ = 0;
-    bound_ = 0;
+    *this = LiveSet();  // gives back the buffers' memory too
 }
 
 }  // namespace zdh
