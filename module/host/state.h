@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "block_list.h"
 #include "host.h"
 #include "live_set.h"
+#include "pointer_set.h"
 #include "string_pool.h"
 #include "zandle.h"
 
@@ -193,7 +193,7 @@ struct State {
     std::unordered_map<void*, std::unique_ptr<zd_dialog>> dialogs;
     std::unordered_map<void*, std::unique_ptr<zd_config_dialog>> config_dialogs;
     std::vector<zd_config_dialog*> config_order;
-    std::unordered_set<zd_widget*> live_widgets;
+    PointerSet<zd_widget> live_widgets;
     int fail_dialogs = 0;
     // canvas, theme, hardware events
     int theme_freeze = 0;

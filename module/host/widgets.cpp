@@ -11,7 +11,7 @@ namespace zdh {
 
 static bool live(const zd_widget* w, const char* what)
 {
-    if (w && state().live_widgets.count(const_cast<zd_widget*>(w)))
+    if (state().live_widgets.contains(w))
         return true;
     error(std::string(what) + " on a widget that does not exist");
     return false;
@@ -84,7 +84,7 @@ static void collect(zd_widget* w, std::vector<zd_widget*>& out)
 std::vector<zd_widget*> widgets(zd_widget* top)
 {
     std::vector<zd_widget*> out;
-    if (top && state().live_widgets.count(top))
+    if (state().live_widgets.contains(top))
         collect(top, out);
     return out;
 }
@@ -244,10 +244,7 @@ bool frozen_anywhere()
     State& st = state();
     if (st.theme_freeze)
         return true;
-    for (zd_widget* w : st.live_widgets)
-        if (w->freeze || w->canvas->freeze)
-            return true;
-    return false;
+    return st.live_widgets.any([](const zd_widget* w) { return w->freeze || w->canvas->freeze; });
 }
 
 }  // namespace zdh
