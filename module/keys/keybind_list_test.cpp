@@ -1,5 +1,6 @@
 // The binding list: sort order, groups under headers, labels, and one
 // redraw per refill.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,34 @@ TEST_F(KeyListTest, LabelsNameModifiersInFixedOrderAndCapitaliseOnlyTheLabel)
     choose_binding("CTRL + X");
     apply();
     EXPECT_EQ(config_keys(), std::vector<std::string>{"9 \"x\" 2 0 \"window_close\" none"});
+}
+
+TEST_F(KeyListTest, EqualKeysKeepTheirConfigurationOrderInALongList)
+{
+    // Many more bindings than a sort orders by insertion alone, each key
+    // bound a hundred times under two modifier sets, told apart by their
+    // parameters: applying writes them back in the dialog's order.
+    const char* const keys[] = {"a", "b", "c"};
+    struct Binding {
+        int modifiers;
+        const char* key;
+        std::string params;
+    };
+    std::vector<Binding> model;
+    for (int i = 0; i < 300; i++) {
+        model.push_back({i % 2 ? 2 : 0, keys[(i / 2) % 3], std::to_string(i)});
+        zdh::config_add_key(9, model.back().modifiers, model.back().key, "exec", model.back().params.c_str());
+    }
+    open();
+    apply();
+    std::stable_sort(model.begin(), model.end(), [](const Binding& a, const Binding& b) {
+        return a.modifiers != b.modifiers ? a.modifiers < b.modifiers : std::string(a.key) < b.key;
+    });
+    std::vector<std::string> expected;
+    for (const Binding& b : model)
+        expected.push_back("9 \"" + std::string(b.key) + "\" " + std::to_string(b.modifiers) + " 0 \"exec\" \"" +
+                           b.params + "\"");
+    EXPECT_EQ(config_keys(), expected);
 }
 
 TEST_F(KeyListTest, LabelIsCutAt255Characters)

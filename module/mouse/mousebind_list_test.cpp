@@ -1,5 +1,9 @@
 // The binding list: row labels and icons, the two headers, the sort order
 // of both kinds, and the row values the other steps look bindings up by.
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "mousebind_test_support.h"
 
 namespace {
@@ -94,6 +98,34 @@ TEST_F(MouseDialogTest, OnlyWheelBindingsStartWithTheirHeader)
     ASSERT_TRUE(choose(2));
     EXPECT_EQ(chosen_action(), "Lower");
     EXPECT_EQ(chosen_context(), "Popup");
+}
+
+TEST_F(MouseDialogTest, EqualButtonsKeepTheirConfigurationOrderInALongList)
+{
+    // Many more bindings than a sort orders by insertion alone, each button
+    // and modifier set bound many times in several contexts (no part of
+    // the order), told apart by their parameters: applying writes them back
+    // in the dialog's order.
+    struct Binding {
+        int context, button, modifiers;
+        std::string params;
+    };
+    std::vector<Binding> model;
+    for (int i = 0; i < 300; i++) {
+        model.push_back({i % 3 ? 9 : 2, 1 + (i / 3) % 2, i % 2 ? 4 : 0, std::to_string(i)});
+        const Binding& b = model.back();
+        zdh::config_add_mouse(b.context, b.button, b.modifiers, "exec", b.params.c_str());
+    }
+    ASSERT_TRUE(open());
+    zdh::apply(cfd);
+    std::stable_sort(model.begin(), model.end(), [](const Binding& a, const Binding& b) {
+        return a.button != b.button ? a.button < b.button : a.modifiers < b.modifiers;
+    });
+    std::vector<std::string> expected;
+    for (const Binding& b : model)
+        expected.push_back(std::to_string(b.context) + " " + std::to_string(b.button) + " " +
+                           std::to_string(b.modifiers) + " 0 exec " + b.params);
+    EXPECT_EQ(zdt::config_mouse(), expected);
 }
 
 struct SortCase {
