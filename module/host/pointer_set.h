@@ -41,9 +41,11 @@ public:
     // False when `p` was not in the set.
     bool erase(const T* p)
     {
-        if (!contains(p))
+        if (!p || slots_.empty())
             return false;
         size_t hole = find(p);
+        if (slots_[hole] != p)
+            return false;
         // Each pointer after the hole, up to the next empty slot, moves
         // into it unless its own slot lies after the hole (cyclically), so
         // every pointer stays reachable from its own slot without a gap.
