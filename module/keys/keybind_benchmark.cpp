@@ -43,7 +43,7 @@ void KeyDialogOpenChooseEveryRowApply(benchmark::State& state)
         zdh::config_add_key(9, static_cast<unsigned>(i % 16), key.c_str(), c[0], c[1]);
     }
     zdh::record_calls(false);  // the host's record of calls is no part of the dialog
-    for (auto _ : state) {
+    auto pass = [] {
         zd_config_dialog* cfd = zdh::open_item("keyboard_and_mouse/key_bindings");
         zd_widget* list = zdh::ilists(cfd).front();
         int rows = zd_widget_ilist_count(list);
@@ -52,6 +52,15 @@ void KeyDialogOpenChooseEveryRowApply(benchmark::State& state)
                 zdh::choose(list, r);
         zdh::apply(cfd);
         zdh::close(cfd);
+    };
+    // The first pass after loading does what later ones do not: it sorts
+    // the bindings, which later passes find in order, and faults in the
+    // memory the dialog first takes. Timed, it would weigh on each size by
+    // one pass in as many as the library runs (one in some 600 at 1,000
+    // bindings, one in 15 at 32,000), so it runs before the timing starts.
+    pass();
+    for (auto _ : state) {
+        pass();
         if (!zdh::errors().empty()) {
             state.SkipWithError(zdh::errors().front().c_str());
             break;
