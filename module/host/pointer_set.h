@@ -21,7 +21,7 @@ class PointerSet {
 public:
     size_t size() const { return size_; }
 
-    bool contains(const T* p) const { return p && !slots_.empty() && slots_[find(p)] == p; }
+    bool contains(const T* p) const { return holding(p) != kAbsent; }
 
     // False when `p` was in the set already (or is null).
     bool insert(T* p)
@@ -41,10 +41,8 @@ public:
     // False when `p` was not in the set.
     bool erase(const T* p)
     {
-        if (!p || slots_.empty())
-            return false;
-        size_t hole = find(p);
-        if (slots_[hole] != p)
+        size_t hole = holding(p);
+        if (hole == kAbsent)
             return false;
         // Each pointer after the hole, up to the next empty slot, moves
         // into it unless its own slot lies after the hole (cyclically), so
@@ -76,6 +74,16 @@ public:
     }
 
 private:
+    static constexpr size_t kAbsent = SIZE_MAX;
+
+    // The slot that holds `p`; kAbsent when the set does not hold it.
+    size_t holding(const T* p) const
+    {
+        if (!p || slots_.empty())
+            return kAbsent;
+        const size_t i = find(p);
+        return slots_[i] == p ? i : kAbsent;
+    }
     size_t next(size_t i) const { return (i + 1) & (slots_.size() - 1); }
 
     // Fibonacci hashing: the top bits of the pointer times 2^64/phi. The
