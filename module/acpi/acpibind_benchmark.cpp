@@ -47,7 +47,7 @@ void AcpiDialogOpenChooseEveryRowApply(benchmark::State& state)
         return;
     }
     zdh::record_calls(false);  // the host's record of calls is no part of the dialog
-    auto pass = [] {
+    for (auto _ : state) {
         zd_config_dialog* cfd = zdh::open_item("keyboard_and_mouse/acpi_bindings");
         zd_widget* list = zdh::ilists(cfd).front();
         int rows = zd_widget_ilist_count(list);
@@ -55,12 +55,6 @@ void AcpiDialogOpenChooseEveryRowApply(benchmark::State& state)
             zdh::choose(list, r);
         zdh::apply(cfd);
         zdh::close(cfd);
-    };
-    // As in the key dialog's benchmark, the first pass after loading, which
-    // alone faults in the memory the dialog first takes, is not timed.
-    pass();
-    for (auto _ : state) {
-        pass();
         if (!zdh::errors().empty()) {
             state.SkipWithError(zdh::errors().front().c_str());
             break;
