@@ -9,7 +9,18 @@
 // --benchmark_enable_random_interleaving says otherwise: on a shared
 // machine a slow minute then falls on every size alike instead of on
 // whichever size was running, which would skew the ratios.
+//
+// The program has the C library's allocator keep what the process frees:
+// the mouse benchmark resets the whole host before each timed pass (with
+// the timing stopped), and by default the allocator hands much of the
+// memory that reset frees back to the kernel, so the timed pass that
+// follows paid for the kernel to give it pages again (at 32,000 bindings
+// about 600 page faults a pass, none at 1,000), by an amount that
+// depended on which benchmarks ran before it in the process (the
+// allocator moves its thresholds as it goes).
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -99,10 +110,21 @@ private:
     bool failed_ = false;
 };
 
+// Freed memory stays with the process and only blocks of 16 MiB or more
+// are mapped on their own, whatever ran before.
+void keep_freed_memory()
+{
+#if defined(M_TRIM_THRESHOLD) && defined(M_MMAP_THRESHOLD)
+    if (mallopt(M_TRIM_THRESHOLD, 1 << 30) != 1 || mallopt(M_MMAP_THRESHOLD, 16 << 20) != 1)
+        std::fprintf(stderr, "cannot fix the allocator's thresholds: times may include page faults\n");
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    keep_freed_memory();
     static const char interleave[] = "--benchmark_enable_random_interleaving";
     std::vector<char*> args(argv, argv + argc);
     bool chosen = false;
