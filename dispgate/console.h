@@ -9,6 +9,7 @@
 // /dev/ptmx (5:2): anybody can open those, from any terminal.
 bool is_console_device(dev_t rdev);
 
-// Standard input is a console character device. When its status cannot be
-// read, says so on standard error and answers false.
+// Standard input is a console character device that the caller holds open
+// for reading and writing. When its status cannot be read, says so on
+// standard error and answers false.
 bool stdin_is_console();

@@ -3,6 +3,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "launch_test_support.h"
 
@@ -33,7 +38,8 @@ TEST(ConsoleDevice, ByMajorAndMinor)
 }
 
 // Under the CONSOLE policy an ordinary user starts the server as root only
-// from a console.
+// when standard input is a console the user really has open, as a user
+// logged in on it holds it: open for reading and writing.
 TEST(ConsoleDevice, StandardInputDecidesUnderConsolePolicy)
 {
     TK_REQUIRE_ROOT();
@@ -42,33 +48,56 @@ TEST(ConsoleDevice, StandardInputDecidesUnderConsolePolicy)
         dgtest::write_policy("allowed_users=console\n");
         tk::Pty pty;
         ASSERT_TRUE(pty.open());
+        // Only consoles the machine has already allocated are opened: the
+        // first one (allocated at boot), the current one and the system
+        // console. Opening any other virtual console would make the kernel
+        // allocate it; the device numbers of those are covered above.
+        const bool first_console = ::access("/sys/class/vc/vcs1", F_OK) == 0;
+        constexpr int kHeld = O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+        constexpr int kPath = O_PATH | O_CLOEXEC;
+        constexpr int kReadOnly = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+        constexpr int kWriteOnly = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
         struct Case {
             std::string device;
+            int flags;
             bool authorised;
         } cases[] = {
-            {"/dev/tty1", true},
-            {"/dev/tty2", true},
-            {"/dev/console", true},
-            {"/dev/ttyS0", false},
-            {pty.slave_path(), false},
-            {"/dev/ptmx", false},
-            {"/dev/null", false},
+            {"/dev/tty0", kHeld, true},
+            {"/dev/tty1", kHeld, true},
+            {"/dev/console", kHeld, true},
+            {"/dev/ttyS0", kHeld, false},
+            {pty.slave_path(), kHeld, false},
+            {"/dev/ptmx", kHeld, false},
+            {"/dev/null", kHeld, false},
+            // What anybody can get of a console that is not theirs: a path
+            // descriptor needs no right on the device at all, and a caller
+            // with only one direction of it is not sitting at it either.
+            {"/dev/tty1", kPath, false},
+            {"/dev/tty0", kPath, false},
+            {"/dev/console", kPath, false},
+            {"/dev/tty1", kReadOnly, false},
+            {"/dev/tty1", kWriteOnly, false},
         };
         for (const Case& c : cases) {
-            // O_PATH: the launcher only looks at what standard input is, and
-            // a path descriptor never runs the driver's open, so no virtual
-            // console of the machine gets allocated by this test.
-            tk::Fd in(::open(c.device.c_str(), O_PATH | O_CLOEXEC));
-            ASSERT_TRUE(in.valid()) << c.device;
+            const std::string what = c.device + (c.flags == kHeld       ? " read-write"
+                                                 : c.flags == kPath     ? " as a path"
+                                                 : c.flags == kReadOnly ? " read-only"
+                                                                        : " write-only");
+            if (c.device == "/dev/tty1" && (c.flags & O_PATH) == 0 && !first_console) {
+                ADD_FAILURE() << "the machine's first virtual console is not allocated; " << what << " not tried";
+                continue;
+            }
+            tk::Fd in(::open(c.device.c_str(), c.flags));
+            ASSERT_TRUE(in.valid()) << what << ": " << std::strerror(errno);
             dgtest::LaunchOptions o;
             o.stdin_fd = in.get();
             dgtest::Launch r = dgtest::launch(o);
             if (c.authorised) {
-                ASSERT_TRUE(r.server) << c.device << ": " << r.err;
-                EXPECT_EQ(r.server->euid, 0u) << c.device;
-                EXPECT_EQ(r.server->ruid, dgtest::kUser) << c.device;
+                ASSERT_TRUE(r.server) << what << ": " << r.err;
+                EXPECT_EQ(r.server->euid, 0u) << what;
+                EXPECT_EQ(r.server->ruid, dgtest::kUser) << what;
             } else {
-                dgtest::expect_refused(r, dgtest::kNotAuthorised, c.device);
+                dgtest::expect_refused(r, dgtest::kNotAuthorised, what);
             }
         }
 
