@@ -64,6 +64,30 @@ TEST(Console, DemoLogsInRunsTheCommandAndLeavesNothing)
     EXPECT_NE(::access("/home/demo", F_OK), 0) << "the demo home leaked onto the machine";
 }
 
+// Anybody inside the device may write to its /dev/log: a line that is not
+// in the form syslog(3) sends, or that carries terminal escapes, must
+// neither end the console nor reach the caller's terminal raw.
+TEST(Console, DeviceLogSurvivesAnyDatagramAndShowsItEscaped)
+{
+    TK_REQUIRE_ROOT();
+    const std::string send =
+        "perl -MSocket -e 'socket(my $s, AF_UNIX, SOCK_DGRAM, 0) or die; "
+        "for (\"<x>junk\", \"<99999999999>\", \"\", \"<13>Jan  1 00:00:00 probe[x]: \\e]0;owned\\a\\e[2J end\") "
+        "{ defined send($s, $_, 0, pack_sockaddr_un(\"/dev/log\")) or die } print \"sent\\n\"'";
+    auto r = run_console({"--demo", "--command", send});
+    ASSERT_TRUE(r.status.exited && r.status.code == 0)
+        << tk::describe(r.status) << "\nout:\n" << r.out << "\nerr:\n" << r.err;
+    EXPECT_NE(r.out.find("\r\nsent\r\n"), std::string::npos) << r.out;
+    size_t log = r.out.find("--- system log of the device ---\n");
+    ASSERT_NE(log, std::string::npos) << r.out;
+    const std::string shown = r.out.substr(log);
+    EXPECT_NE(shown.find("\n<x>junk\n<99999999999>\n\nprobe[x]: \\x1b]0;owned\\x07\\x1b[2J end\n"), std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find('\x1b'), std::string::npos) << "a terminal escape reached the caller raw";
+    // The lines after the junk are still read and shown.
+    EXPECT_NE(shown.find("session closed for user demo"), std::string::npos) << shown;
+}
+
 // Mount points of the machine whose trees are not walked: kernel and
 // pseudo file systems, and read-only mounts (nothing can be written there).
 std::set<std::string> unwritable_mounts()

@@ -24,6 +24,7 @@
 #include "bridge.h"
 #include "demo_session.h"
 #include "device.h"
+#include "log_view.h"
 #include "syslog_capture.h"
 
 #ifndef CONSOLE_BIN_DIR
@@ -92,7 +93,7 @@ int run_device(const Options& o, const console::DemoAccount& account)
     std::fwrite(r.transcript.data(), 1, r.transcript.size(), stdout);
     std::printf("\n--- system log of the device ---\n");
     for (const auto& line : log.lines())
-        std::printf("%s[%d]: %s\n", line.ident.c_str(), static_cast<int>(line.pid), line.message.c_str());
+        std::fputs(console::log_view_line(line).c_str(), stdout);
     if (!r.ok)
         std::printf("console: the demo failed: %s\n", r.failed_step.c_str());
     std::fflush(stdout);

@@ -8,11 +8,34 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstring>
+#include <limits>
+#include <string_view>
+
 #include "clock.h"
 
 namespace tk {
 
+namespace {
+
+// A whole decimal number, digits only, no greater than `max`.
+bool read_number(std::string_view text, unsigned long max, unsigned long& out)
+{
+    if (text.empty() || text.size() > 19)
+        return false;
+    unsigned long value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size() || value > max)
+        return false;
+    out = value;
+    return true;
+}
+
+}  // namespace
+
+// Anybody may send to the socket, so nothing here trusts the datagram: a
+// line that does not have the expected form is refused, never thrown on.
 bool parse_log_line(const std::string& d, LogLine& out)
 {
     out = LogLine{};
@@ -20,24 +43,28 @@ bool parse_log_line(const std::string& d, LogLine& out)
     if (d.empty() || d[0] != '<')
         return false;
     size_t close = d.find('>');
-    if (close == std::string::npos)
+    unsigned long pri = 0;
+    if (close == std::string::npos ||
+        !read_number(std::string_view(d).substr(1, close - 1), LOG_FACMASK | LOG_PRIMASK, pri))
         return false;
-    int pri = std::stoi(d.substr(1, close - 1));
-    out.facility = pri & LOG_FACMASK;
-    out.severity = LOG_PRI(pri);
     // "Mmm dd hh:mm:ss " is 16 characters.
     size_t pos = close + 1 + 16;
     if (pos > d.size())
         return false;
+    out.facility = static_cast<int>(pri) & LOG_FACMASK;
+    out.severity = LOG_PRI(static_cast<int>(pri));
     size_t colon = d.find(": ", pos);
     std::string head = colon == std::string::npos ? d.substr(pos) : d.substr(pos, colon - pos);
     out.message = colon == std::string::npos ? "" : d.substr(colon + 2);
+    out.ident = head;
+    // "ident[pid]"; a bracket that holds no process ID stays part of the name.
     size_t bracket = head.rfind('[');
-    if (bracket != std::string::npos && head.back() == ']') {
+    unsigned long pid = 0;
+    if (bracket != std::string::npos && head.back() == ']' &&
+        read_number(std::string_view(head).substr(bracket + 1, head.size() - bracket - 2),
+                    std::numeric_limits<pid_t>::max(), pid)) {
         out.ident = head.substr(0, bracket);
-        out.pid = static_cast<pid_t>(std::stol(head.substr(bracket + 1)));
-    } else {
-        out.ident = head;
+        out.pid = static_cast<pid_t>(pid);
     }
     return true;
 }

@@ -21,6 +21,8 @@ struct LogLine {
 };
 
 // Parses one datagram in the form syslog(3) sends: "<PRI>Mmm dd hh:mm:ss ident[pid]: text".
+// Anything else gives false with only `raw` set; a line that is not parsed
+// is still kept by the capture.
 bool parse_log_line(const std::string& datagram, LogLine& out);
 
 class SyslogCapture {

@@ -3,7 +3,9 @@
 #include <gtest/gtest-spi.h>
 #include <security/pam_appl.h>
 #include <sys/sysmacros.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/utsname.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -111,6 +113,76 @@ TEST(SyslogCapture, ParsesLines)
         EXPECT_EQ(l.pid, c.pid) << c.datagram;
         EXPECT_EQ(l.message, c.message) << c.datagram;
     }
+}
+
+// Anybody may write to /dev/log: what does not have the form syslog(3) sends
+// is kept unparsed, never thrown on.
+TEST(SyslogCapture, RefusesMalformedLines)
+{
+    const std::string cases[] = {
+        "",
+        "<x>junk",
+        "<>Dec 13 10:00:00 login[42]: text",
+        "<99999999999>Dec 13 10:00:00 login[42]: text",
+        "<-1>Dec 13 10:00:00 login[42]: text",
+        "<+13>Dec 13 10:00:00 login[42]: text",
+        "<13x>Dec 13 10:00:00 login[42]: text",
+        "< 13>Dec 13 10:00:00 login[42]: text",
+        "<1024>Dec 13 10:00:00 login[42]: text",
+        "<13 no closing bracket",
+        "no priority at all",
+        "<13>short",
+    };
+    for (const auto& d : cases) {
+        tk::LogLine l;
+        EXPECT_FALSE(tk::parse_log_line(d, l)) << d;
+        EXPECT_EQ(l.raw, d);
+    }
+    // A head whose pid is no number keeps it as part of the name.
+    struct Kept {
+        const char* datagram;
+        const char* ident;
+        const char* message;
+    } kept[] = {
+        {"<13>Dec 13 10:00:00 probe[x]: text", "probe[x]", "text"},
+        {"<13>Dec 13 10:00:00 probe[99999999999999999999]: text", "probe[99999999999999999999]", "text"},
+        {"<13>Dec 13 10:00:00 probe[-4]: text", "probe[-4]", "text"},
+        {"<13>Dec 13 10:00:00 []: text", "[]", "text"},
+        {"<13>Dec 13 10:00:00 : text", "", "text"},
+        {"<13>Dec 13 10:00:00 \x1b[2Jprobe: \x1b]0;title\a", "\x1b[2Jprobe", "\x1b]0;title\a"},
+    };
+    for (const auto& c : kept) {
+        tk::LogLine l;
+        ASSERT_TRUE(tk::parse_log_line(c.datagram, l)) << c.datagram;
+        EXPECT_EQ(l.ident, c.ident) << c.datagram;
+        EXPECT_EQ(l.pid, 0) << c.datagram;
+        EXPECT_EQ(l.message, c.message) << c.datagram;
+    }
+}
+
+TEST(SyslogCapture, KeepsGoodLinesAfterMalformedOnes)
+{
+    TK_REQUIRE_ROOT();
+    tk::in_sandbox([](tk::Sandbox& sb) {
+        tk::Fd sender(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+        ASSERT_TRUE(sender.valid());
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strcpy(addr.sun_path, "/dev/log");
+        for (const std::string d : {"<x>junk", "<>", "<99999999999>", "", "no bracket", "<13>Dec 13 10:00:00 p[x1]: y"})
+            ASSERT_EQ(::sendto(sender.get(), d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&addr), sizeof addr),
+                      static_cast<ssize_t>(d.size()));
+        ::openlog("kitprobe", LOG_PID, LOG_AUTHPRIV);
+        ::syslog(LOG_NOTICE, "after the junk");
+        ::closelog();
+        ASSERT_TRUE(sb.syslog().wait_for("after the junk"));
+        const auto& lines = sb.syslog().lines();
+        ASSERT_EQ(lines.size(), 7u);
+        EXPECT_EQ(lines[0].raw, "<x>junk");
+        EXPECT_EQ(lines[5].ident, "p[x1]");
+        EXPECT_EQ(lines[6].ident, "kitprobe");
+        EXPECT_EQ(lines[6].severity, LOG_NOTICE);
+    });
 }
 
 TEST(SyslogCapture, ReceivesSyslogCalls)
