@@ -13,7 +13,7 @@
 #include <set>
 #include <sstream>
 
-#include "device.h"
+#include "containment.h"
 #include "testkit.h"
 
 #ifndef SOURCE_DIR
@@ -151,6 +151,15 @@ std::vector<std::string> world_writable_directories()
     return found;
 }
 
+// The device as the console sets it up, for a body run as its PID 1.
+console::DeviceSetup test_device()
+{
+    console::DeviceSetup setup;
+    setup.sources = {BUILD_DIR "/bin", SOURCE_DIR "/dist"};
+    setup.account.password = console::random_password();
+    return setup;
+}
+
 std::string quoted(const std::string& s)
 {
     std::string out = "'";
@@ -234,17 +243,8 @@ TEST(Console, RootInsideWritesNothingOntoTheMachine)
         if (::access(d, F_OK) == 0)
             dirs.push_back(d);
     const std::string name = probe_name();
-    // The device's root, built as the console builds it, in a child with
-    // its own mount and UTS namespaces; root there writes everywhere it can.
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::string error;
-        if (::unshare(CLONE_NEWNS | CLONE_NEWUTS) != 0 ||
-            !tk::build_private_root(console::device_root({BUILD_DIR "/bin", SOURCE_DIR "/dist"}), error)) {
-            std::fprintf(stderr, "cannot build the device root: %s\n", error.c_str());
-            _exit(2);
-        }
+    // Root of the device, set up as the console sets it up, writes everywhere it can.
+    pid_t device = console::start_device(test_device(), [&] {
         int private_writes = 0;
         for (const auto& d : dirs) {
             const std::string path = path_in(d, name);
@@ -255,10 +255,11 @@ TEST(Console, RootInsideWritesNothingOntoTheMachine)
             }
         }
         // The private /tmp and the /etc overlay still take files inside.
-        _exit(private_writes == 2 ? 0 : 3);
-    }
+        return private_writes == 2 ? 0 : 3;
+    });
+    ASSERT_GT(device, 0);
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(::waitpid(device, &status, 0), device);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     EXPECT_EQ(left_on_machine(dirs, name), std::vector<std::string>{})
         << "files root wrote inside the device stayed on the machine";

@@ -8,10 +8,8 @@
 //   console-sandbox --demo [--command TEXT]
 //                              types the name, the password and the command
 //                              itself and prints the line's transcript
-#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +20,7 @@
 #include <string>
 
 #include "bridge.h"
+#include "containment.h"
 #include "demo_session.h"
 #include "device.h"
 #include "log_view.h"
@@ -57,17 +56,11 @@ bool parse(int argc, char** argv, Options& o)
     return true;
 }
 
-// PID 1 of the device: prepares it, runs termline and the session on the
-// line, and ends (taking every process of the device with it).
-int run_device(const Options& o, const console::DemoAccount& account)
+// PID 1 of the device, once it is prepared: runs termline and the session
+// on the line, and ends (taking every process of the device with it).
+int run_session(const Options& o, const console::DemoAccount& account)
 {
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     console::Sources sources{CONSOLE_BIN_DIR, CONSOLE_DIST_DIR};
-    std::string error;
-    if (!console::prepare_device(sources, account, error)) {
-        std::fprintf(stderr, "console: cannot set up the device: %s\r\n", error.c_str());
-        return 1;
-    }
     tk::SyslogCapture log;
     if (o.demo && !log.bind("/dev/log")) {
         std::fprintf(stderr, "console: cannot bind /dev/log\n");
@@ -98,29 +91,6 @@ int run_device(const Options& o, const console::DemoAccount& account)
         std::printf("console: the demo failed: %s\n", r.failed_step.c_str());
     std::fflush(stdout);
     return r.ok ? 0 : 1;
-}
-
-// In a child of the caller: new namespaces, and the device as PID 1 of the
-// new PID namespace. Relays the device's exit status.
-int start_device(const Options& o, const console::DemoAccount& account)
-{
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    // IPC too: message queues and shared memory of the device vanish with it.
-    if (::unshare(CLONE_NEWNS | CLONE_NEWUTS | CLONE_NEWIPC | CLONE_NEWPID) != 0) {
-        std::fprintf(stderr, "console-sandbox: unshare: %s\r\n", std::strerror(errno));
-        return 1;
-    }
-    pid_t init = ::fork();
-    if (init < 0) {
-        std::fprintf(stderr, "console-sandbox: fork: %s\r\n", std::strerror(errno));
-        return 1;
-    }
-    if (init == 0)
-        _exit(run_device(o, account));
-    int status = 0;
-    while (::waitpid(init, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
 pid_t device_pid = -1;
@@ -159,13 +129,12 @@ int main(int argc, char** argv)
     int status = 0;
     {
         console::RawTerminal raw(o.demo ? -1 : 0);
-        device_pid = ::fork();
+        console::DeviceSetup setup{{CONSOLE_BIN_DIR, CONSOLE_DIST_DIR}, account};
+        device_pid = console::start_device(setup, [&] { return run_session(o, account); });
         if (device_pid < 0) {
             std::fprintf(stderr, "console-sandbox: fork: %s\r\n", std::strerror(errno));
             return 1;
         }
-        if (device_pid == 0)
-            _exit(start_device(o, account));
         for (int sig : {SIGTERM, SIGHUP, SIGINT})
             ::signal(sig, end_device);
         while (::waitpid(device_pid, &status, 0) < 0 && errno == EINTR) {
