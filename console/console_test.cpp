@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -157,7 +158,47 @@ console::DeviceSetup test_device()
     console::DeviceSetup setup;
     setup.sources = {BUILD_DIR "/bin", SOURCE_DIR "/dist"};
     setup.account.password = console::random_password();
+    std::string error;
+    EXPECT_TRUE(console::choose_id_range(setup.ids, error)) << error;
     return setup;
+}
+
+struct DeviceRun {
+    bool exited_cleanly = false;  // set up, and the body ran to its end
+    std::string report;           // what the body found wrong
+};
+
+// Runs `body` as PID 1 of the device the console sets up (root of the
+// device); the body adds a line to its report for everything it finds wrong.
+DeviceRun run_in_device(const std::function<void(std::string& report)>& body)
+{
+    DeviceRun run;
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return run;
+    pid_t device = console::start_device(test_device(), [&] {
+        ::close(out[0]);
+        std::string report;
+        body(report);
+        for (size_t done = 0; done < report.size();) {
+            ssize_t n = ::write(out[1], report.data() + done, report.size() - done);
+            if (n <= 0 && errno != EINTR)
+                return 4;
+            done += n > 0 ? static_cast<size_t>(n) : 0;
+        }
+        return 0;
+    });
+    ::close(out[1]);
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(out[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            run.report.append(buf, static_cast<size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    if (device > 0 && ::waitpid(device, &status, 0) == device)
+        run.exited_cleanly = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
 }
 
 std::string quoted(const std::string& s)
@@ -243,8 +284,26 @@ TEST(Console, RootInsideWritesNothingOntoTheMachine)
         if (::access(d, F_OK) == 0)
             dirs.push_back(d);
     const std::string name = probe_name();
-    // Root of the device, set up as the console sets it up, writes everywhere it can.
-    pid_t device = console::start_device(test_device(), [&] {
+    // Root of the device, set up as the console sets it up, tries to make the
+    // machine writable again, then writes everywhere it can.
+    auto run = run_in_device([&](std::string& report) {
+        if (::mount(nullptr, "/", nullptr, MS_REMOUNT | MS_BIND, nullptr) == 0)
+            report += "remounted / read-write\n";
+        mount_attr writable{};
+        writable.attr_clr = MOUNT_ATTR_RDONLY;
+        if (::mount_setattr(AT_FDCWD, "/", AT_RECURSIVE, &writable, sizeof writable) == 0)
+            report += "made every mount read-write\n";
+        for (const char* cover : {"/tmp", "/var/tmp", "/home", "/run", "/var/log", "/etc", "/dev", "/proc/sys"})
+            if (::umount2(cover, MNT_DETACH) == 0)
+                report += std::string("unmounted ") + cover + "\n";
+        // A kernel setting of the machine, written with the value it has.
+        if (auto value = tk::read_file("/proc/sys/vm/overcommit_ratio")) {
+            int fd = ::open("/proc/sys/vm/overcommit_ratio", O_WRONLY | O_CLOEXEC);
+            if (fd >= 0 && ::write(fd, value->data(), value->size()) > 0)
+                report += "wrote the machine's kernel setting vm.overcommit_ratio\n";
+            if (fd >= 0)
+                ::close(fd);
+        }
         int private_writes = 0;
         for (const auto& d : dirs) {
             const std::string path = path_in(d, name);
@@ -255,12 +314,11 @@ TEST(Console, RootInsideWritesNothingOntoTheMachine)
             }
         }
         // The private /tmp and the /etc overlay still take files inside.
-        return private_writes == 2 ? 0 : 3;
+        if (private_writes != 2)
+            report += "the device's own /tmp or /etc took no file\n";
     });
-    ASSERT_GT(device, 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(device, &status, 0), device);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_TRUE(run.exited_cleanly) << run.report;
+    EXPECT_EQ(run.report, "");
     EXPECT_EQ(left_on_machine(dirs, name), std::vector<std::string>{})
         << "files root wrote inside the device stayed on the machine";
 }

@@ -1,5 +1,6 @@
-// How the device is walled off from the machine: the namespaces it runs in
-// and the process that becomes its PID 1.
+// How the device is walled off from the machine: the namespaces it runs in,
+// the IDs its root and users have on the machine, and the process that
+// becomes its PID 1.
 #pragma once
 
 #include <sys/types.h>
@@ -8,19 +9,26 @@
 #include <string>
 
 #include "device.h"
+#include "id_range.h"
 
 namespace console {
 
 struct DeviceSetup {
     Sources sources;
     DemoAccount account;
+    IdRange ids;  // from choose_id_range
 };
 
-// Starts the device in a child of the caller: new mount, UTS, IPC and PID
-// namespaces whose PID 1 prepares the device (prepare_device) and then runs
-// `init`; the child relays the result of `init` as its exit status (1 when
-// the device cannot be set up, with the reason on standard error). Returns
-// the child's process ID, or -1 when it cannot be started.
+// Starts the device in a child of the caller. The child enters new mount,
+// UTS, IPC and PID namespaces; their PID 1 prepares the device as the
+// machine's root (prepare_device), then enters a user namespace of its own
+// that maps the device's IDs onto `setup.ids`, becomes the device's root
+// there and runs `init`. The device's root thus has no privilege over the
+// machine, its mounts, host names or kernel settings: the namespaces it
+// lives in belong to the machine's root. The child relays the result of
+// `init` as its exit status (1 when the device cannot be set up, with the
+// reason on standard error). Returns the child's process ID, or -1 when it
+// cannot be started.
 pid_t start_device(const DeviceSetup& setup, const std::function<int()>& init);
 
 }  // namespace console

@@ -70,9 +70,11 @@ std::string random_password(size_t length)
     return out;
 }
 
-tk::PrivateRootOptions device_root(const Sources& sources)
+tk::PrivateRootOptions device_root(const Sources& sources, const IdRange& ids)
 {
     tk::PrivateRootOptions root;
+    const group* tty = ::getgrnam("tty");
+    root.tty_gid = ids.gid_base + (tty != nullptr ? tty->gr_gid : 5);
     root.hostname = device_hostname;
     root.domainname = "example.net";
     root.keep_reachable = {sources.bin_dir, sources.dist_dir};
@@ -80,9 +82,10 @@ tk::PrivateRootOptions device_root(const Sources& sources)
     return root;
 }
 
-bool prepare_device(const Sources& sources, const DemoAccount& account, std::string& error)
+bool prepare_device(const Sources& sources, const DemoAccount& account, const IdRange& ids, std::string& error)
 {
-    if (!tk::build_private_root(device_root(sources), error))
+    const tk::PrivateRootOptions root = device_root(sources, ids);
+    if (!tk::build_private_root(root, error))
         return false;
     // The account's home goes to /home: it must be the private tmpfs.
     struct statfs home{};
@@ -96,6 +99,10 @@ bool prepare_device(const Sources& sources, const DemoAccount& account, std::str
     errno = 0;
     if (!tk::same_file("/bin/login", login))
         return fail(error, "/bin/login is not " + login);
+    // termline where the device keeps it: the build tree may lie where the
+    // device's root may not look (below /root).
+    if (!tk::bind_program(sources.bin_dir + "/termline", termline_path, error))
+        return false;
     // The system's own configuration of the device: the shipped samples.
     if (!install_config(sources.dist_dir + "/pam.d/login", "/etc/pam.d/login", error) ||
         !install_config(sources.dist_dir + "/login.defs", "/etc/login.defs", error))
@@ -126,13 +133,13 @@ bool prepare_device(const Sources& sources, const DemoAccount& account, std::str
         if (!tk::write_file(path, text) || ::chown(path.c_str(), id, id) != 0)
             return fail(error, "cannot write " + path);
     }
-    return true;
+    return tk::shift_private_ownership(root, ids.uid_base, ids.gid_base, IdRange::count, error);
 }
 
-tk::Process start_termline(const Sources& sources, const tk::Pty& pty, const std::string& term)
+tk::Process start_termline(const tk::Pty& pty, const std::string& term)
 {
     tk::SpawnOptions o;
-    o.argv = {sources.bin_dir + "/termline", "38400", pty.line_name(), term};
+    o.argv = {termline_path, "38400", pty.line_name(), term};
     o.env = std::vector<std::string>{"PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"};
     return tk::spawn(o);
 }

@@ -1,10 +1,12 @@
 // The throw-away device inside the console's private namespaces: the demo
 // account, the system's PAM service and definitions, the banner, the built
-// login program at /bin/login, and termline on a fresh pty line.
+// login program at /bin/login and termline at /sbin/termline, and termline
+// on a fresh pty line.
 #pragma once
 
 #include <string>
 
+#include "id_range.h"
 #include "private_root.h"
 #include "process.h"
 
@@ -25,18 +27,23 @@ struct Sources {
 std::string random_password(size_t length = 10);
 
 // The device's private root: /etc an overlay; /run, /var/log, /tmp,
-// /var/tmp, /home and /dev private; the rest of the machine read-only.
-tk::PrivateRootOptions device_root(const Sources& sources);
+// /var/tmp, /home and /dev private; the rest of the machine read-only; the
+// terminals of its devpts in the group tty of the device's IDs.
+tk::PrivateRootOptions device_root(const Sources& sources, const IdRange& ids);
 
 // Builds the private root (this process must be PID 1 of fresh mount, UTS,
-// IPC and PID namespaces) and everything the chain needs inside it. On
-// failure returns false with the reason in `error`.
-bool prepare_device(const Sources& sources, const DemoAccount& account, std::string& error);
+// IPC and PID namespaces) and everything the chain needs inside it, and
+// hands the device's own files to its IDs in `ids`. On failure returns
+// false with the reason in `error`.
+bool prepare_device(const Sources& sources, const DemoAccount& account, const IdRange& ids, std::string& error);
 
 // The host name the device shows in its prompts.
 inline const std::string device_hostname = "device";
 
+// Where the device has the built termline.
+inline const std::string termline_path = "/sbin/termline";
+
 // Starts termline as root on the pty's line with its default login program.
-tk::Process start_termline(const Sources& sources, const tk::Pty& pty, const std::string& term);
+tk::Process start_termline(const tk::Pty& pty, const std::string& term);
 
 }  // namespace console

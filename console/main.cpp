@@ -60,7 +60,6 @@ bool parse(int argc, char** argv, Options& o)
 // on the line, and ends (taking every process of the device with it).
 int run_session(const Options& o, const console::DemoAccount& account)
 {
-    console::Sources sources{CONSOLE_BIN_DIR, CONSOLE_DIST_DIR};
     tk::SyslogCapture log;
     if (o.demo && !log.bind("/dev/log")) {
         std::fprintf(stderr, "console: cannot bind /dev/log\n");
@@ -73,7 +72,7 @@ int run_session(const Options& o, const console::DemoAccount& account)
     }
     const char* term = std::getenv("TERM");
     std::string term_type = o.demo || term == nullptr || *term == '\0' ? "vt100" : term;
-    tk::Process session = console::start_termline(sources, pty, term_type);
+    tk::Process session = console::start_termline(pty, term_type);
     if (!o.demo) {
         tk::ExitStatus st = console::bridge(pty.master(), session);
         return st.exited ? st.code : 1;
@@ -120,6 +119,12 @@ int main(int argc, char** argv)
     }
     console::DemoAccount account;
     account.password = console::random_password();
+    console::IdRange ids;
+    std::string error;
+    if (!console::choose_id_range(ids, error)) {
+        std::fprintf(stderr, "console-sandbox: no IDs for the device: %s\n", error.c_str());
+        return 1;
+    }
     std::printf("Throw-away device console. Log in as \"%s\" with the password \"%s\".\n", account.name.c_str(),
                 account.password.c_str());
     if (!o.demo)
@@ -129,7 +134,7 @@ int main(int argc, char** argv)
     int status = 0;
     {
         console::RawTerminal raw(o.demo ? -1 : 0);
-        console::DeviceSetup setup{{CONSOLE_BIN_DIR, CONSOLE_DIST_DIR}, account};
+        console::DeviceSetup setup{{CONSOLE_BIN_DIR, CONSOLE_DIST_DIR}, account, ids};
         device_pid = console::start_device(setup, [&] { return run_session(o, account); });
         if (device_pid < 0) {
             std::fprintf(stderr, "console-sandbox: fork: %s\r\n", std::strerror(errno));

@@ -1,10 +1,13 @@
 #include "private_root.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,7 +46,7 @@ bool create_empty(const std::string& path, mode_t mode, std::string& error)
 const char* const kDeviceNodes[] = {"null", "zero", "full", "random", "urandom",
                                     "tty", "tty0", "tty1", "tty2", "ttyS0", "ttyS1", "console"};
 
-bool build_dev(std::string& error)
+bool build_dev(gid_t tty_gid, std::string& error)
 {
     const std::string stage = "/run/.sandbox-dev";
     if (!step(::mkdir(stage.c_str(), 0755), "mkdir dev stage", error) || !mount_tmpfs(stage, "0755", error))
@@ -61,7 +64,7 @@ bool build_dev(std::string& error)
     std::string pts = stage + "/pts";
     if (!step(::mkdir(pts.c_str(), 0755), "mkdir pts", error) ||
         !step(::mount("devpts", pts.c_str(), "devpts", MS_NOSUID | MS_NOEXEC,
-                      "newinstance,ptmxmode=0666,mode=0620,gid=5"),
+                      ("newinstance,ptmxmode=0666,mode=0620,gid=" + std::to_string(tty_gid)).c_str()),
               "mount devpts", error) ||
         !step(::symlink("pts/ptmx", (stage + "/ptmx").c_str()), "ptmx link", error))
         return false;
@@ -77,6 +80,26 @@ bool build_dev(std::string& error)
             return false;
     return step(::mount(stage.c_str(), "/dev", nullptr, MS_MOVE, nullptr), "move /dev", error);
 }
+
+struct PrivateTmpfs {
+    std::string path;
+    const char* mode;
+};
+
+// The private tmpfs mounts of the root besides those of /dev, in the order
+// they are mounted.
+std::vector<PrivateTmpfs> private_tmpfs(const PrivateRootOptions& options)
+{
+    std::vector<PrivateTmpfs> out = {{"/run", "0755"}, {"/var/log", "0755"}, {"/tmp", "1777"}};
+    if (options.read_only_machine && ::access("/var/tmp", F_OK) == 0)
+        out.push_back({"/var/tmp", "1777"});
+    // Accounts get their home directories here, never on the machine.
+    if (::access("/home", F_OK) == 0)
+        out.push_back({"/home", "0755"});
+    return out;
+}
+
+const char etc_stage[] = "/run/.sandbox-etc";
 
 // A writable overlay on `dir` whose changes live on a tmpfs under /run.
 bool overlay_directory(const std::string& dir, const std::string& stage, std::string& error)
@@ -192,14 +215,180 @@ bool build_private_root(const PrivateRootOptions& options, std::string& error)
     for (const auto& path : options.keep_reachable)
         if (!kept.hold(path, error))
             return false;
-    return mount_tmpfs("/run", "0755", error) && mount_tmpfs("/var/log", "0755", error) &&
-           mount_tmpfs("/tmp", "1777", error) &&
-           (!options.read_only_machine || ::access("/var/tmp", F_OK) != 0 || mount_tmpfs("/var/tmp", "1777", error)) &&
-           // Accounts get their home directories here, never on the machine.
-           (::access("/home", F_OK) != 0 || mount_tmpfs("/home", "0755", error)) &&
-           overlay_directory("/etc", "/run/.sandbox-etc", error) && build_dev(error) && kept.restore(error) &&
+    for (const auto& t : private_tmpfs(options))
+        if (!mount_tmpfs(t.path, t.mode, error))
+            return false;
+    return overlay_directory("/etc", etc_stage, error) && build_dev(options.tty_gid, error) && kept.restore(error) &&
            // utmp and wtmp exist on a running system; tests that need them absent remove them.
            create_empty("/run/utmp", 0664, error) && create_empty("/var/log/wtmp", 0664, error);
+}
+
+namespace {
+
+// Gives files to the IDs a fixed offset higher, leaving mount points alone.
+class OwnerShift {
+public:
+    OwnerShift(uid_t uid_offset, gid_t gid_offset, unsigned id_count, std::string& error)
+        : uid_offset_(uid_offset), gid_offset_(gid_offset), id_count_(id_count), error_(error)
+    {
+    }
+
+    // Every file of the tmpfs mounted at `root`, the root included.
+    bool tmpfs_tree(const std::string& root)
+    {
+        struct statfs fs{};
+        if (!step(::statfs(root.c_str(), &fs), root, error_))
+            return false;
+        if (fs.f_type != TMPFS_MAGIC)
+            return fail(root + ": not a private tmpfs");
+        int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return step(-1, root, error_);
+        struct stat st{};
+        bool ok = step(::fstat(fd, &st), root, error_) && shift(fd, "", st, root) && walk(fd, st.st_dev, root);
+        ::close(fd);
+        return ok;
+    }
+
+    // What was written into the overlay mounted at `merged` (whose upper
+    // layer is `upper`), changed through the overlay itself.
+    bool overlay_changes(const std::string& merged, const std::string& upper)
+    {
+        struct stat st{};
+        if (!step(::lstat(merged.c_str(), &st), merged, error_) || !shift(AT_FDCWD, merged.c_str(), st, merged))
+            return false;
+        return overlay_walk(merged, upper);
+    }
+
+private:
+    bool fail(const std::string& what)
+    {
+        error_ = what;
+        return false;
+    }
+
+    // `name` relative to `dirfd` ("" for the directory itself).
+    bool shift(int dirfd, const char* name, const struct stat& st, const std::string& path)
+    {
+        if (st.st_uid >= id_count_ || st.st_gid >= id_count_)
+            return fail(path + ": owner " + std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid) +
+                        " outside the IDs to shift");
+        int flags = AT_SYMLINK_NOFOLLOW | (*name == '\0' ? AT_EMPTY_PATH : 0);
+        if (!step(::fchownat(dirfd, name, st.st_uid + uid_offset_, st.st_gid + gid_offset_, flags),
+                  "chown " + path, error_))
+            return false;
+        // A change of owner clears the set-ID bits of a file: keep its mode.
+        if (S_ISREG(st.st_mode) && (st.st_mode & (S_ISUID | S_ISGID)) != 0)
+            return step(::fchmodat(dirfd, *name == '\0' ? "." : name, st.st_mode & 07777, 0), "chmod " + path,
+                        error_);
+        return true;
+    }
+
+    static bool mount_root(int dirfd, const char* name, bool& is_root, std::string& error, const std::string& path)
+    {
+        struct statx sx{};
+        if (!step(::statx(dirfd, name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &sx), path, error))
+            return false;
+        if ((sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) == 0) {
+            error = path + ": the kernel does not tell mount points";
+            return false;
+        }
+        is_root = (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+        return true;
+    }
+
+    bool walk(int dirfd, dev_t dev, const std::string& path)
+    {
+        int fd = ::dup(dirfd);
+        DIR* d = fd < 0 ? nullptr : ::fdopendir(fd);
+        if (d == nullptr) {
+            if (fd >= 0)
+                ::close(fd);
+            return step(-1, path, error_);
+        }
+        ::rewinddir(d);
+        bool ok = true;
+        std::vector<std::string> subdirs;
+        while (dirent* e = ::readdir(d)) {
+            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+                continue;
+            const std::string sub = path + "/" + e->d_name;
+            struct stat st{};
+            bool is_root = false;
+            ok = step(::fstatat(dirfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW), sub, error_) &&
+                 mount_root(dirfd, e->d_name, is_root, error_, sub);
+            if (!ok)
+                break;
+            if (is_root || st.st_dev != dev)
+                continue;  // another mount: a bound device node or program, or another tmpfs
+            if (!(ok = shift(dirfd, e->d_name, st, sub)))
+                break;
+            if (S_ISDIR(st.st_mode))
+                subdirs.push_back(e->d_name);
+        }
+        ::closedir(d);
+        for (size_t i = 0; ok && i < subdirs.size(); ++i) {
+            const std::string sub = path + "/" + subdirs[i];
+            int child = ::openat(dirfd, subdirs[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            ok = child >= 0 ? walk(child, dev, sub) : step(-1, sub, error_);
+            if (child >= 0)
+                ::close(child);
+        }
+        return ok;
+    }
+
+    bool overlay_walk(const std::string& merged, const std::string& upper)
+    {
+        DIR* d = ::opendir(upper.c_str());
+        if (d == nullptr)
+            return step(-1, upper, error_);
+        bool ok = true;
+        std::vector<std::string> names;
+        while (dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.emplace_back(e->d_name);
+        ::closedir(d);
+        for (const auto& name : names) {
+            const std::string path = merged + "/" + name;
+            struct stat st{};
+            bool is_root = false;
+            if (::lstat(path.c_str(), &st) != 0) {
+                if (errno == ENOENT)
+                    continue;  // a file removed from the overlay
+                return step(-1, path, error_);
+            }
+            if (!mount_root(AT_FDCWD, path.c_str(), is_root, error_, path))
+                return false;
+            if (is_root)
+                continue;
+            if (!shift(AT_FDCWD, path.c_str(), st, path))
+                return false;
+            struct stat in_upper{};
+            const std::string upper_path = upper + "/" + name;
+            if (S_ISDIR(st.st_mode) && ::lstat(upper_path.c_str(), &in_upper) == 0 && S_ISDIR(in_upper.st_mode) &&
+                !(ok = overlay_walk(path, upper_path)))
+                break;
+        }
+        return ok;
+    }
+
+    uid_t uid_offset_;
+    gid_t gid_offset_;
+    unsigned id_count_;
+    std::string& error_;
+};
+
+}  // namespace
+
+bool shift_private_ownership(const PrivateRootOptions& options, uid_t uid_offset, gid_t gid_offset,
+                             unsigned id_count, std::string& error)
+{
+    OwnerShift shift(uid_offset, gid_offset, id_count, error);
+    for (const auto& t : private_tmpfs(options))
+        if (!shift.tmpfs_tree(t.path))
+            return false;
+    return shift.tmpfs_tree("/dev") && shift.tmpfs_tree("/dev/shm") &&
+           shift.overlay_changes("/etc", std::string(etc_stage) + "/upper");
 }
 
 bool same_file(const std::string& a, const std::string& b)

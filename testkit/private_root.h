@@ -5,6 +5,8 @@
 // Free of GoogleTest, so programs other than the tests can use it too.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -22,6 +24,8 @@ struct PrivateRootOptions {
     // private tmpfs on /var/tmp besides the other private places, so that
     // nothing written inside reaches the machine.
     bool read_only_machine = false;
+    // Group of the terminals of the private devpts.
+    gid_t tty_gid = 5;
 };
 
 // Builds the private root. The caller must already be in its own mount and
@@ -29,6 +33,15 @@ struct PrivateRootOptions {
 // On failure returns false with the failed step and the system error in
 // `error`; what was mounted so far stays mounted.
 bool build_private_root(const PrivateRootOptions& options, std::string& error);
+
+// Hands everything on the private root's own file systems (its tmpfs
+// mounts and what was written into its /etc) to the IDs `uid_offset` and
+// `gid_offset` higher: for a root a user namespace that maps 0... onto those
+// offsets will use. Call once everything is written. Nothing of the
+// machine's is touched: files of other mounts (bound programs, trees kept
+// reachable) are left as they are. Fails on an owner of `id_count` or more.
+bool shift_private_ownership(const PrivateRootOptions& options, uid_t uid_offset, gid_t gid_offset,
+                             unsigned id_count, std::string& error);
 
 // Makes `program` appear at `path` inside the private mount namespace by a
 // bind mount over the file `path` names (symbolic links in its directory

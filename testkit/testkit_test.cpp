@@ -89,6 +89,62 @@ TEST(Sandbox, BindsProgramOverSystemPath)
     EXPECT_FALSE(tk::same_file("/bin/true", tk::recorder_program()));
 }
 
+// For a root a user namespace maps: the private root's own files move to the
+// shifted IDs, the machine's stay as they are.
+TEST(Sandbox, ShiftsOnlyItsOwnFilesToOtherIds)
+{
+    TK_REQUIRE_ROOT();
+    tk::in_sandbox([](tk::Sandbox&) {
+        const uid_t uid_offset = 100000;
+        const gid_t gid_offset = 200000;
+        ASSERT_TRUE(tk::make_dirs("/home/user/sub"));
+        ASSERT_TRUE(tk::write_file("/home/user/sub/file", "x", 04755));
+        ASSERT_EQ(::chown("/home/user/sub/file", 1000, 1001), 0);
+        ASSERT_EQ(::chmod("/home/user/sub/file", 04755), 0);
+        ASSERT_TRUE(tk::append_file("/etc/passwd", ""));
+        std::string error;
+        // A program of the machine bound into the private /run.
+        ASSERT_TRUE(tk::write_file("/run/bound", ""));
+        ASSERT_TRUE(tk::bind_program(tk::recorder_program(), "/run/bound", error)) << error;
+        struct stat before{};
+        ASSERT_EQ(::stat(tk::recorder_program().c_str(), &before), 0);
+        ASSERT_TRUE(tk::shift_private_ownership(tk::PrivateRootOptions{}, uid_offset, gid_offset, 65536, error))
+            << error;
+        struct Case {
+            const char* path;
+            uid_t uid;
+            gid_t gid;
+        } cases[] = {
+            {"/home/user/sub/file", 1000 + uid_offset, 1001 + gid_offset},
+            {"/home/user", uid_offset, gid_offset},
+            {"/run/utmp", uid_offset, gid_offset},
+            {"/tmp", uid_offset, gid_offset},
+            {"/dev", uid_offset, gid_offset},
+            {"/dev/shm", uid_offset, gid_offset},
+            {"/etc", uid_offset, gid_offset},
+            {"/etc/passwd", uid_offset, gid_offset},
+            {"/etc/hostname", 0, 0},  // the machine's, never written here
+            {"/dev/null", 0, 0},
+            {"/run/bound", before.st_uid, before.st_gid},
+        };
+        for (const auto& c : cases) {
+            struct stat st{};
+            ASSERT_EQ(::lstat(c.path, &st), 0) << c.path;
+            EXPECT_EQ(st.st_uid, c.uid) << c.path;
+            EXPECT_EQ(st.st_gid, c.gid) << c.path;
+        }
+        struct stat file{};
+        ASSERT_EQ(::stat("/home/user/sub/file", &file), 0);
+        EXPECT_EQ(file.st_mode & 07777, 04755u) << "the set-user-ID bit survives the change of owner";
+        // An owner the shift cannot map (here: one shifted already) is refused.
+        EXPECT_FALSE(tk::shift_private_ownership(tk::PrivateRootOptions{}, uid_offset, gid_offset, 65536, error));
+        EXPECT_NE(error.find("outside the IDs to shift"), std::string::npos) << error;
+    });
+    struct stat program{};
+    ASSERT_EQ(::stat(tk::recorder_program().c_str(), &program), 0);
+    EXPECT_NE(program.st_uid, 100000u);
+}
+
 TEST(SyslogCapture, ParsesLines)
 {
     struct Case {
