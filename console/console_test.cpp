@@ -3,12 +3,19 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -321,6 +328,61 @@ TEST(Console, RootInsideWritesNothingOntoTheMachine)
     EXPECT_EQ(run.report, "");
     EXPECT_EQ(left_on_machine(dirs, name), std::vector<std::string>{})
         << "files root wrote inside the device stayed on the machine";
+}
+
+// Listening sockets of the machine that the device must not reach: TCP on
+// the machine's loopback and a socket in the abstract unix namespace.
+TEST(Console, DeviceReachesNoSocketOfTheMachine)
+{
+    TK_REQUIRE_ROOT();
+    tk::Fd tcp(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in in{};
+    in.sin_family = AF_INET;
+    in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t in_size = sizeof in;
+    ASSERT_EQ(::bind(tcp.get(), reinterpret_cast<sockaddr*>(&in), sizeof in), 0);
+    ASSERT_EQ(::listen(tcp.get(), 4), 0);
+    ASSERT_EQ(::getsockname(tcp.get(), reinterpret_cast<sockaddr*>(&in), &in_size), 0);
+    tk::Fd abstract(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un un{};
+    un.sun_family = AF_UNIX;
+    const std::string name = probe_name();
+    std::memcpy(un.sun_path + 1, name.data(), name.size());
+    const socklen_t un_size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    ASSERT_EQ(::bind(abstract.get(), reinterpret_cast<sockaddr*>(&un), un_size), 0);
+    ASSERT_EQ(::listen(abstract.get(), 4), 0);
+
+    auto run = run_in_device([&](std::string& report) {
+        auto reaches = [](int family, const sockaddr* to, socklen_t size) {
+            tk::Fd s(::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0));
+            return s.valid() && ::connect(s.get(), to, size) == 0;
+        };
+        if (reaches(AF_INET, reinterpret_cast<const sockaddr*>(&in), sizeof in))
+            report += "reached the machine's 127.0.0.1:" + std::to_string(ntohs(in.sin_port)) + "\n";
+        if (reaches(AF_UNIX, reinterpret_cast<const sockaddr*>(&un), un_size))
+            report += "reached the machine's abstract socket\n";
+        // The device's own loopback is up and is all it has.
+        std::string interfaces;
+        if (struct if_nameindex* names = ::if_nameindex()) {
+            for (struct if_nameindex* i = names; i->if_index != 0; ++i)
+                interfaces += std::string(i->if_name) + " ";
+            ::if_freenameindex(names);
+        }
+        if (interfaces != "lo ")
+            report += "interfaces: " + interfaces + "\n";
+        tk::Fd own(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t local_size = sizeof local;
+        if (::bind(own.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+            ::listen(own.get(), 1) != 0 ||
+            ::getsockname(own.get(), reinterpret_cast<sockaddr*>(&local), &local_size) != 0 ||
+            !reaches(AF_INET, reinterpret_cast<const sockaddr*>(&local), sizeof local))
+            report += std::string("the device's own loopback does not work: ") + std::strerror(errno) + "\n";
+    });
+    EXPECT_TRUE(run.exited_cleanly) << run.report;
+    EXPECT_EQ(run.report, "");
 }
 
 TEST(Console, RefusesUnknownOptions)

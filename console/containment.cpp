@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <net/if.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,6 +64,19 @@ int setup_failed(const char* what)
     return 1;
 }
 
+// The network of the device is its own loopback interface alone: nothing
+// of the machine's (its addresses, its abstract unix sockets) is reachable.
+bool bring_up_loopback()
+{
+    tk::Fd s(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    ifreq lo{};
+    std::strncpy(lo.ifr_name, "lo", sizeof lo.ifr_name - 1);
+    if (!s.valid() || ::ioctl(s.get(), SIOCGIFFLAGS, &lo) != 0)
+        return false;
+    lo.ifr_flags = static_cast<short>(lo.ifr_flags | IFF_UP);
+    return ::ioctl(s.get(), SIOCSIFFLAGS, &lo) == 0;
+}
+
 // In PID 1, after the device is prepared: a user namespace of its own, in
 // which it becomes the device's root once the parent has mapped the IDs.
 int become_device_root(Handshake& hs)
@@ -88,8 +104,8 @@ int become_device_root(Handshake& hs)
     return 0;
 }
 
-// PID 1 of the device: its own mount, UTS and IPC namespaces (message
-// queues and shared memory of the device vanish with it); prepares the
+// PID 1 of the device: its own mount, UTS, IPC and network namespaces
+// (message queues and shared memory of the device vanish with it); prepares the
 // device, becomes its root and runs `init` (every process of the device
 // ends with it).
 int device_init(const DeviceSetup& setup, Handshake& hs, const std::function<int()>& init)
@@ -97,11 +113,13 @@ int device_init(const DeviceSetup& setup, Handshake& hs, const std::function<int
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     hs.to_parent_read.reset();
     hs.to_init_write.reset();
-    // The device's own mounts, host name and IPC. The parent stays in the
-    // machine's mount namespace, where the machine's /proc shows this
+    // The device's own mounts, host name, IPC and network. The parent stays
+    // in the machine's mount namespace, where the machine's /proc shows this
     // process for the ID maps.
-    if (::unshare(CLONE_NEWNS | CLONE_NEWUTS | CLONE_NEWIPC) != 0)
+    if (::unshare(CLONE_NEWNS | CLONE_NEWUTS | CLONE_NEWIPC | CLONE_NEWNET) != 0)
         return setup_failed("unshare");
+    if (!bring_up_loopback())
+        return setup_failed("loopback");
     std::string error;
     if (!prepare_device(setup.sources, setup.account, setup.ids, error)) {
         std::fprintf(stderr, "console: cannot set up the device: %s\r\n", error.c_str());
