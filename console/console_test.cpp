@@ -22,6 +22,7 @@
 #include <sstream>
 
 #include "containment.h"
+#include "memory_limit.h"
 #include "testkit.h"
 
 #ifndef SOURCE_DIR
@@ -183,7 +184,7 @@ DeviceRun run_in_device(const std::function<void(std::string& report)>& body)
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0)
         return run;
-    pid_t device = console::start_device(test_device(), [&] {
+    pid_t device = console::start_device(test_device(), nullptr, [&] {
         ::close(out[0]);
         std::string report;
         body(report);
@@ -385,11 +386,83 @@ TEST(Console, DeviceReachesNoSocketOfTheMachine)
     EXPECT_EQ(run.report, "");
 }
 
+// Each file system of the device's own takes no more than its size, from
+// root of the device either.
+TEST(Console, DeviceFileSystemsAreBounded)
+{
+    TK_REQUIRE_ROOT();
+    const size_t limit = size_t{console::Limits{}.tmpfs_mib} << 20;
+    auto run = run_in_device([&](std::string& report) {
+        const std::string chunk(1 << 20, 'x');
+        for (const std::string dir : {"/run", "/var/log", "/tmp", "/var/tmp", "/home", "/dev", "/dev/shm", "/etc"}) {
+            const std::string path = dir + "/filler";
+            tk::Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+            if (!fd.valid()) {
+                report += path + ": " + std::strerror(errno) + "\n";
+                continue;
+            }
+            size_t written = 0;
+            ssize_t n = 0;
+            while (written <= limit && (n = ::write(fd.get(), chunk.data(), chunk.size())) > 0)
+                written += static_cast<size_t>(n);
+            if (n >= 0 || errno != ENOSPC)
+                report += dir + " took " + std::to_string(written >> 20) + " MiB without running out of space\n";
+            ::unlink(path.c_str());
+        }
+    });
+    EXPECT_TRUE(run.exited_cleanly) << run.report;
+    EXPECT_EQ(run.report, "");
+}
+
+TEST(Console, DemoUserIsToldWhenAFileSystemIsFull)
+{
+    TK_REQUIRE_ROOT();
+    const std::string more = std::to_string(console::Limits{}.tmpfs_mib + 1) + "M";
+    auto r = run_console({"--demo", "--command",
+                          "for d in /tmp /var/tmp ~ /dev/shm; do head -c " + more +
+                              " /dev/zero > $d/filler || echo \"full: $d\"; rm -f $d/filler; done"});
+    ASSERT_TRUE(r.status.exited && r.status.code == 0)
+        << tk::describe(r.status) << "\nout:\n" << r.out << "\nerr:\n" << r.err;
+    for (const std::string dir : {"/tmp", "/var/tmp", "/home/demo", "/dev/shm"})
+        EXPECT_NE(r.out.find("\r\nhead: error writing 'standard output': No space left on device\r\nfull: " + dir +
+                             "\r\n"),
+                  std::string::npos)
+            << dir << "\n" << r.out;
+}
+
+// A process of the device that allocates past the device's memory limit is
+// ended by the kernel; the console says so when the device has ended.
+TEST(Console, MemoryLimitEndsTheLargestProcessAndSaysSo)
+{
+    TK_REQUIRE_ROOT();
+    {
+        console::MemoryLimit probe;
+        std::string error;
+        if (!probe.create(16, error))
+            GTEST_SKIP() << "no memory cgroup here: " << error;
+    }
+    // tail keeps the last 200 MiB it reads in its memory.
+    auto r = run_console({"--memory", "64", "--demo", "--command",
+                          "head -c 200M /dev/zero | tail -c 200M | wc -c; echo \"tail ended: ${PIPESTATUS[1]}\""});
+    ASSERT_TRUE(r.status.exited && r.status.code == 0)
+        << tk::describe(r.status) << "\nout:\n" << r.out << "\nerr:\n" << r.err;
+    EXPECT_NE(r.out.find("\r\ntail ended: 137\r\n"), std::string::npos) << "not ended by SIGKILL\n" << r.out;
+    EXPECT_NE(r.out.find("\nconsole: the device reached its memory limit of 64 MiB: the kernel ended 1 of its "
+                         "processes.\n"),
+              std::string::npos)
+        << r.out;
+}
+
 TEST(Console, RefusesUnknownOptions)
 {
-    auto r = run_console({"--bogus"});
-    EXPECT_TRUE(r.status.exited && r.status.code == 2) << tk::describe(r.status);
-    EXPECT_NE(r.err.find("Usage: console-sandbox"), std::string::npos) << r.err;
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bogus"}, {"--memory"}, {"--memory", "abc"}, {"--memory", "8"}, {"--memory", "64x"}, {"--memory", "-64"},
+    };
+    for (const auto& args : cases) {
+        auto r = run_console(args);
+        EXPECT_TRUE(r.status.exited && r.status.code == 2) << args.back() << ": " << tk::describe(r.status);
+        EXPECT_NE(r.err.find("Usage: console-sandbox"), std::string::npos) << r.err;
+    }
 }
 
 }  // namespace

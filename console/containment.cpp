@@ -121,7 +121,7 @@ int device_init(const DeviceSetup& setup, Handshake& hs, const std::function<int
     if (!bring_up_loopback())
         return setup_failed("loopback");
     std::string error;
-    if (!prepare_device(setup.sources, setup.account, setup.ids, error)) {
+    if (!prepare_device(setup, error)) {
         std::fprintf(stderr, "console: cannot set up the device: %s\r\n", error.c_str());
         return 1;
     }
@@ -130,11 +130,17 @@ int device_init(const DeviceSetup& setup, Handshake& hs, const std::function<int
     return init();
 }
 
-// In the child of the caller: a new PID namespace with the device as its
-// PID 1, whose ID maps this process writes. Relays the device's exit status.
-int enter_device(const DeviceSetup& setup, const std::function<int()>& init)
+// In the child of the caller: the memory limit, and a new PID namespace
+// with the device as its PID 1, whose ID maps this process writes. Relays
+// the device's exit status.
+int enter_device(const DeviceSetup& setup, const MemoryLimit* memory, const std::function<int()>& init)
 {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    std::string error;
+    if (memory != nullptr && !memory->enter(error)) {
+        std::fprintf(stderr, "console: cannot set up the device: %s\r\n", error.c_str());
+        return 1;
+    }
     Handshake hs;
     if (!hs.open())
         return setup_failed("pipe");
@@ -150,7 +156,6 @@ int enter_device(const DeviceSetup& setup, const std::function<int()>& init)
     // PID 1 asks once it is in its user namespace; it ends instead when the
     // device cannot be prepared.
     if (Handshake::receive(hs.to_parent_read)) {
-        std::string error;
         if (!write_id_maps(pid, setup.ids, error)) {
             std::fprintf(stderr, "console: cannot set up the device: %s\r\n", error.c_str());
             ::kill(pid, SIGKILL);
@@ -167,13 +172,13 @@ int enter_device(const DeviceSetup& setup, const std::function<int()>& init)
 
 }  // namespace
 
-pid_t start_device(const DeviceSetup& setup, const std::function<int()>& init)
+pid_t start_device(const DeviceSetup& setup, const MemoryLimit* memory, const std::function<int()>& init)
 {
     std::fflush(stdout);
     std::fflush(stderr);
     pid_t pid = ::fork();
     if (pid == 0)
-        _exit(enter_device(setup, init));
+        _exit(enter_device(setup, memory, init));
     return pid;
 }
 

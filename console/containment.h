@@ -9,17 +9,12 @@
 #include <string>
 
 #include "device.h"
-#include "id_range.h"
+#include "memory_limit.h"
 
 namespace console {
 
-struct DeviceSetup {
-    Sources sources;
-    DemoAccount account;
-    IdRange ids;  // from choose_id_range
-};
-
-// Starts the device in a child of the caller. The child enters a new PID
+// Starts the device in a child of the caller. The child enters `memory`
+// (when given; every process of the device is then in it) and a new PID
 // namespace whose PID 1 enters new mount, UTS, IPC and network (loopback
 // only) namespaces, prepares the device as the machine's root
 // (prepare_device), then enters a user namespace of its own that maps the
@@ -30,6 +25,6 @@ struct DeviceSetup {
 // exit status (1 when the device cannot be set up, with the reason on
 // standard error). Returns the child's process ID, or -1 when it cannot be
 // started.
-pid_t start_device(const DeviceSetup& setup, const std::function<int()>& init);
+pid_t start_device(const DeviceSetup& setup, const MemoryLimit* memory, const std::function<int()>& init);
 
 }  // namespace console

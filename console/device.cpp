@@ -70,11 +70,13 @@ std::string random_password(size_t length)
     return out;
 }
 
-tk::PrivateRootOptions device_root(const Sources& sources, const IdRange& ids)
+tk::PrivateRootOptions device_root(const DeviceSetup& setup)
 {
+    const Sources& sources = setup.sources;
     tk::PrivateRootOptions root;
     const group* tty = ::getgrnam("tty");
-    root.tty_gid = ids.gid_base + (tty != nullptr ? tty->gr_gid : 5);
+    root.tty_gid = setup.ids.gid_base + (tty != nullptr ? tty->gr_gid : 5);
+    root.tmpfs_size = std::to_string(setup.limits.tmpfs_mib) + "m";
     root.hostname = device_hostname;
     root.domainname = "example.net";
     root.keep_reachable = {sources.bin_dir, sources.dist_dir};
@@ -82,9 +84,12 @@ tk::PrivateRootOptions device_root(const Sources& sources, const IdRange& ids)
     return root;
 }
 
-bool prepare_device(const Sources& sources, const DemoAccount& account, const IdRange& ids, std::string& error)
+bool prepare_device(const DeviceSetup& setup, std::string& error)
 {
-    const tk::PrivateRootOptions root = device_root(sources, ids);
+    const Sources& sources = setup.sources;
+    const DemoAccount& account = setup.account;
+    const IdRange& ids = setup.ids;
+    const tk::PrivateRootOptions root = device_root(setup);
     if (!tk::build_private_root(root, error))
         return false;
     // The account's home goes to /home: it must be the private tmpfs.

@@ -1,19 +1,23 @@
-// A throw-away device console on the caller's own terminal: private mount,
-// UTS, IPC and PID namespaces with a demo account, the built termline on a pty
-// line joined to this terminal, the built login at /bin/login and a real
-// shell. Everything lives on tmpfs and overlays that vanish with the run;
-// the rest of the machine is read-only inside.
+// A throw-away device console on the caller's own terminal: a demo
+// account, the built termline on a pty line joined to this terminal, the
+// built login at /bin/login and a real shell, in private mount, UTS, IPC,
+// PID, network and user namespaces, with bounded memory. Everything lives
+// on tmpfs and overlays of a bounded size that vanish with the run; the rest
+// of the machine is read-only inside, and the device's root is an
+// unprivileged ID of the machine.
 //
 //   console-sandbox            interactive: log in, use the shell, log out
 //   console-sandbox --demo [--command TEXT]
 //                              types the name, the password and the command
 //                              itself and prints the line's transcript
+//   --memory MIB               the device's memory limit (default 512)
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +28,7 @@
 #include "demo_session.h"
 #include "device.h"
 #include "log_view.h"
+#include "memory_limit.h"
 #include "syslog_capture.h"
 
 #ifndef CONSOLE_BIN_DIR
@@ -38,9 +43,22 @@ namespace {
 struct Options {
     bool demo = false;
     std::string command = "id; tty; echo \"TERM=$TERM\"; who";
+    console::Limits limits;
 };
 
-const char usage[] = "Usage: console-sandbox [--demo [--command TEXT]]\n";
+const char usage[] = "Usage: console-sandbox [--memory MIB] [--demo [--command TEXT]]\n";
+
+// A whole number of MiB the device can start in.
+bool parse_mib(const char* text, unsigned& out)
+{
+    unsigned value = 0;
+    const char* end = text + std::strlen(text);
+    auto [stop, ec] = std::from_chars(text, end, value);
+    if (ec != std::errc{} || stop != end || value < 16 || value > (1u << 20))
+        return false;
+    out = value;
+    return true;
+}
 
 bool parse(int argc, char** argv, Options& o)
 {
@@ -50,6 +68,8 @@ bool parse(int argc, char** argv, Options& o)
             o.demo = true;
         else if (a == "--command" && i + 1 < argc)
             o.command = argv[++i];
+        else if (a == "--memory" && i + 1 < argc && parse_mib(argv[i + 1], o.limits.memory_mib))
+            ++i;
         else
             return false;
     }
@@ -125,6 +145,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "console-sandbox: no IDs for the device: %s\n", error.c_str());
         return 1;
     }
+    console::MemoryLimit memory;
+    if (!memory.create(o.limits.memory_mib, error))
+        std::fprintf(stderr, "console-sandbox: the device's memory is not limited: %s\n", error.c_str());
     std::printf("Throw-away device console. Log in as \"%s\" with the password \"%s\".\n", account.name.c_str(),
                 account.password.c_str());
     if (!o.demo)
@@ -134,8 +157,9 @@ int main(int argc, char** argv)
     int status = 0;
     {
         console::RawTerminal raw(o.demo ? -1 : 0);
-        console::DeviceSetup setup{{CONSOLE_BIN_DIR, CONSOLE_DIST_DIR}, account, ids};
-        device_pid = console::start_device(setup, [&] { return run_session(o, account); });
+        console::DeviceSetup setup{{CONSOLE_BIN_DIR, CONSOLE_DIST_DIR}, account, ids, o.limits};
+        device_pid = console::start_device(setup, memory.mib() != 0 ? &memory : nullptr,
+                                           [&] { return run_session(o, account); });
         if (device_pid < 0) {
             std::fprintf(stderr, "console-sandbox: fork: %s\r\n", std::strerror(errno));
             return 1;
@@ -147,5 +171,10 @@ int main(int argc, char** argv)
     }
     if (!o.demo)
         std::printf("\nThe device console has ended.\n");
+    if (unsigned long ended = memory.oom_kills())
+        std::printf("console: the device reached its memory limit of %u MiB: the kernel ended %lu of its "
+                    "processes.\n",
+                    memory.mib(), ended);
+    std::fflush(stdout);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }

@@ -27,9 +27,10 @@ bool step(int rc, const std::string& what, std::string& error)
     return false;
 }
 
-bool mount_tmpfs(const std::string& where, const char* mode, std::string& error)
+// `size` as tmpfs takes it ("64m"); empty for the kernel's default (half of memory).
+bool mount_tmpfs(const std::string& where, const char* mode, const std::string& size, std::string& error)
 {
-    std::string opts = std::string("mode=") + mode;
+    std::string opts = std::string("mode=") + mode + (size.empty() ? "" : ",size=" + size);
     return step(::mount("tmpfs", where.c_str(), "tmpfs", 0, opts.c_str()), where, error);
 }
 
@@ -46,10 +47,10 @@ bool create_empty(const std::string& path, mode_t mode, std::string& error)
 const char* const kDeviceNodes[] = {"null", "zero", "full", "random", "urandom",
                                     "tty", "tty0", "tty1", "tty2", "ttyS0", "ttyS1", "console"};
 
-bool build_dev(gid_t tty_gid, std::string& error)
+bool build_dev(gid_t tty_gid, const std::string& size, std::string& error)
 {
     const std::string stage = "/run/.sandbox-dev";
-    if (!step(::mkdir(stage.c_str(), 0755), "mkdir dev stage", error) || !mount_tmpfs(stage, "0755", error))
+    if (!step(::mkdir(stage.c_str(), 0755), "mkdir dev stage", error) || !mount_tmpfs(stage, "0755", size, error))
         return false;
     for (const char* node : kDeviceNodes) {
         std::string src = std::string("/dev/") + node;
@@ -69,7 +70,7 @@ bool build_dev(gid_t tty_gid, std::string& error)
         !step(::symlink("pts/ptmx", (stage + "/ptmx").c_str()), "ptmx link", error))
         return false;
     std::string shm = stage + "/shm";
-    if (!step(::mkdir(shm.c_str(), 01777), "mkdir shm", error) || !mount_tmpfs(shm, "1777", error))
+    if (!step(::mkdir(shm.c_str(), 01777), "mkdir shm", error) || !mount_tmpfs(shm, "1777", size, error))
         return false;
     const char* links[][2] = {{"/proc/self/fd", "fd"},
                               {"/proc/self/fd/0", "stdin"},
@@ -102,11 +103,11 @@ std::vector<PrivateTmpfs> private_tmpfs(const PrivateRootOptions& options)
 const char etc_stage[] = "/run/.sandbox-etc";
 
 // A writable overlay on `dir` whose changes live on a tmpfs under /run.
-bool overlay_directory(const std::string& dir, const std::string& stage, std::string& error)
+bool overlay_directory(const std::string& dir, const std::string& stage, const std::string& size, std::string& error)
 {
     std::string upper = stage + "/upper", work = stage + "/work";
     std::string opts = "lowerdir=" + dir + ",upperdir=" + upper + ",workdir=" + work;
-    return step(::mkdir(stage.c_str(), 0700), "mkdir " + stage, error) && mount_tmpfs(stage, "0700", error) &&
+    return step(::mkdir(stage.c_str(), 0700), "mkdir " + stage, error) && mount_tmpfs(stage, "0700", size, error) &&
            step(::mkdir(upper.c_str(), 0755), "mkdir " + upper, error) &&
            step(::mkdir(work.c_str(), 0755), "mkdir " + work, error) &&
            step(::mount("overlay", dir.c_str(), "overlay", 0, opts.c_str()), "overlay " + dir, error);
@@ -216,9 +217,10 @@ bool build_private_root(const PrivateRootOptions& options, std::string& error)
         if (!kept.hold(path, error))
             return false;
     for (const auto& t : private_tmpfs(options))
-        if (!mount_tmpfs(t.path, t.mode, error))
+        if (!mount_tmpfs(t.path, t.mode, options.tmpfs_size, error))
             return false;
-    return overlay_directory("/etc", etc_stage, error) && build_dev(options.tty_gid, error) && kept.restore(error) &&
+    return overlay_directory("/etc", etc_stage, options.tmpfs_size, error) &&
+           build_dev(options.tty_gid, options.tmpfs_size, error) && kept.restore(error) &&
            // utmp and wtmp exist on a running system; tests that need them absent remove them.
            create_empty("/run/utmp", 0664, error) && create_empty("/var/log/wtmp", 0664, error);
 }
@@ -418,7 +420,7 @@ bool bind_program(const std::string& program, const std::string& path, std::stri
         for (size_t i = std::strlen("/run/"); i < stage.size(); ++i)
             if (stage[i] == '/')
                 stage[i] = '_';
-        if (!overlay_directory(real, stage, error) || !create_empty(target, 0755, error))
+        if (!overlay_directory(real, stage, "", error) || !create_empty(target, 0755, error))
             return false;
     }
     if (!step(::mount(program.c_str(), target.c_str(), nullptr, MS_BIND, nullptr), "bind " + target, error))

@@ -26,6 +26,10 @@ struct PrivateRootOptions {
     bool read_only_machine = false;
     // Group of the terminals of the private devpts.
     gid_t tty_gid = 5;
+    // Size of each private tmpfs (those of /etc's overlay and of /dev
+    // included), as tmpfs takes it ("64m"); empty for the kernel's default,
+    // half of the machine's memory.
+    std::string tmpfs_size;
 };
 
 // Builds the private root. The caller must already be in its own mount and
