@@ -312,6 +312,11 @@ TEST(Console, RootInsideWritesNothingOntoTheMachine)
             if (fd >= 0)
                 ::close(fd);
         }
+        // The machine's own files belong to nobody the device knows.
+        struct stat machine{};
+        if (::stat("/usr/bin", &machine) != 0 || machine.st_uid != 65534 || machine.st_gid != 65534)
+            report += "the machine's /usr/bin shows as owned by " + std::to_string(machine.st_uid) + ":" +
+                      std::to_string(machine.st_gid) + "\n";
         int private_writes = 0;
         for (const auto& d : dirs) {
             const std::string path = path_in(d, name);
