@@ -158,7 +158,7 @@ int main(int argc, char** argv)
     {
         console::RawTerminal raw(o.demo ? -1 : 0);
         console::DeviceSetup setup{{CONSOLE_BIN_DIR, CONSOLE_DIST_DIR}, account, ids, o.limits};
-        device_pid = console::start_device(setup, memory.mib() != 0 ? &memory : nullptr,
+        device_pid = console::start_device(setup, memory.active() ? &memory : nullptr,
                                            [&] { return run_session(o, account); });
         if (device_pid < 0) {
             std::fprintf(stderr, "console-sandbox: fork: %s\r\n", std::strerror(errno));

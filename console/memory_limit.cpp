@@ -47,7 +47,7 @@ bool has_word(const std::string& text, const std::string& word)
 
 // The directory of the caller's own cgroup on the hierarchy that has the
 // memory controller: v1 when the machine mounts one, else v2.
-bool own_cgroup(std::string& dir, bool& v2, std::string& error)
+bool own_cgroup(std::string& top, std::string& dir, bool& v2, std::string& error)
 {
     std::string v1_path, v2_path;
     bool v1_found = false, v2_found = false;
@@ -88,6 +88,7 @@ bool own_cgroup(std::string& dir, bool& v2, std::string& error)
         if (path->compare(0, root.size(), root) != 0)
             continue;
         std::string rest = root == "/" ? *path : path->substr(root.size());
+        top = point;
         dir = point + (rest == "/" ? "" : rest);
         v2 = path == &v2_path;
         return true;
@@ -115,23 +116,31 @@ bool exists(const std::string& path)
 
 bool MemoryLimit::create(unsigned mib, std::string& error)
 {
-    std::string own;
+    std::string top, own;
     bool v2 = false;
-    if (!own_cgroup(own, v2, error))
+    if (!own_cgroup(top, own, v2, error))
         return false;
-    // In v2 a cgroup's children get the controller only where it hands it on.
-    if (v2 && !has_word(tk::read_file(own + "/cgroup.subtree_control").value_or(""), "memory")) {
-        error = own + " does not hand the memory controller on to its children";
-        return false;
+    std::string above = own;
+    if (v2) {
+        // A v2 cgroup's children get the controller only where it hands it
+        // on, which a cgroup that holds processes (the console's own, unless
+        // it is the root) cannot: then the device goes beside it.
+        auto hands_on = [](const std::string& dir) {
+            return has_word(tk::read_file(dir + "/cgroup.subtree_control").value_or(""), "memory");
+        };
+        std::string parent = own == top ? "" : own.substr(0, own.rfind('/'));
+        if (!hands_on(own) && (parent.empty() || !hands_on(parent))) {
+            error = "neither " + own + " nor the cgroup above it hands the memory controller on";
+            return false;
+        }
+        if (!hands_on(own))
+            above = parent;
     }
-    std::string dir = own + "/console-device." + std::to_string(::getpid());
+    std::string dir = above + "/console-device." + std::to_string(::getpid());
     if (::mkdir(dir.c_str(), 0755) != 0) {
         error = "cannot create " + dir + ": " + std::strerror(errno);
         return false;
     }
-    dir_ = dir;
-    v2_ = v2;
-    mib_ = mib;
     const std::string bytes = std::to_string(static_cast<uint64_t>(mib) << 20);
     // Memory and swap together stay within the limit.
     bool ok = v2 ? write_value(dir + "/memory.max", bytes, error) &&
@@ -141,9 +150,12 @@ bool MemoryLimit::create(unsigned mib, std::string& error)
                         write_value(dir + "/memory.memsw.limit_in_bytes", bytes, error));
     if (!ok) {
         ::rmdir(dir.c_str());
-        dir_.clear();
+        return false;
     }
-    return ok;
+    dir_ = dir;
+    v2_ = v2;
+    mib_ = mib;
+    return true;
 }
 
 bool MemoryLimit::enter(std::string& error) const

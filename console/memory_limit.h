@@ -1,5 +1,6 @@
-// The device's memory bound: a memory cgroup below the caller's own that
-// holds every process of the device. The pages of the device's tmpfs mounts
+// The device's memory bound: a memory cgroup that holds every process of
+// the device, below the caller's own cgroup (on cgroup v2, beside it where
+// the caller's own cannot have children with the memory controller). The pages of the device's tmpfs mounts
 // count against it too. When the device's processes need more, the kernel
 // ends one of them (the largest) and counts it.
 #pragma once
@@ -18,15 +19,16 @@ public:
     ~MemoryLimit();
 
     // Creates the cgroup with a limit of `mib` MiB, swap included, on the
-    // memory controller of cgroup v1 or, where the caller's own cgroup
-    // hands it on to its children, of cgroup v2. On failure returns false
-    // with the reason in `error`.
+    // memory controller of cgroup v1 or, where the caller's cgroup or the
+    // one above it hands the controller on to its children, of cgroup v2.
+    // On failure returns false with the reason in `error`.
     bool create(unsigned mib, std::string& error);
     // Moves the calling process into the cgroup; its children follow.
     bool enter(std::string& error) const;
     // The number of processes the kernel has ended in the cgroup for want
     // of memory.
     unsigned long oom_kills() const;
+    bool active() const { return !dir_.empty(); }
     unsigned mib() const { return mib_; }
 
 private:
