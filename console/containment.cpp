@@ -105,8 +105,8 @@ int become_device_root(Handshake& hs)
 }
 
 // PID 1 of the device: its own mount, UTS, IPC and network namespaces
-// (message queues and shared memory of the device vanish with it); prepares the
-// device, becomes its root and runs `init` (every process of the device
+// (message queues and shared memory of the device vanish with it); prepares
+// the device, becomes its root and runs `init` (every process of the device
 // ends with it).
 int device_init(const DeviceSetup& setup, Handshake& hs, const std::function<int()>& init)
 {

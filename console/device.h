@@ -45,10 +45,10 @@ std::string random_password(size_t length = 10);
 // tty of the device's IDs.
 tk::PrivateRootOptions device_root(const DeviceSetup& setup);
 
-// Builds the private root (this process must be PID 1 of fresh mount, UTS,
-// IPC and PID namespaces) and everything the chain needs inside it, and
-// hands the device's own files to its IDs. On failure returns false with
-// the reason in `error`.
+// Builds the private root (this process must be the machine's root and PID
+// 1 of fresh mount, UTS, IPC, network and PID namespaces) and everything the
+// chain needs inside it, and hands the device's own files to its IDs. On
+// failure returns false with the reason in `error`.
 bool prepare_device(const DeviceSetup& setup, std::string& error);
 
 // The host name the device shows in its prompts.
