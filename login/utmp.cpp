@@ -11,6 +11,9 @@
 #include <memory>
 #include <string>
 
+#include "common/utmp_file.h"
+#include "log.h"
+
 namespace {
 
 constexpr const char* kWtmpPath = "/var/log/wtmp";
@@ -122,11 +125,22 @@ utmp_ptr prepare_utmp(const char* name, const char* line, const char* host,
     return record;
 }
 
+namespace {
+
+// A reader that holds the file's lock cannot keep the record out; the log
+// says that it was written without the lock.
+void note_lock_missed(const char* path, const utmp_file::result& r)
+{
+    if (r.written && r.lock_missed)
+        login_log(LOG_WARNING, "Could not lock %s; record written without the lock.", path);
+}
+
+}  // namespace
+
 int setutmp(const struct utmp& record)
 {
-    ::setutent();
-    const bool written = ::pututline(&record) != nullptr;
-    ::endutent();
-    ::updwtmp(kWtmpPath, &record);
-    return written ? 0 : 1;
+    const utmp_file::result in_utmp = utmp_file::put_entry(_PATH_UTMP, record);
+    note_lock_missed(_PATH_UTMP, in_utmp);
+    note_lock_missed(kWtmpPath, utmp_file::append_entry(kWtmpPath, record));
+    return in_utmp.written ? 0 : 1;
 }

@@ -33,5 +33,6 @@ utmp_ptr prepare_utmp(const char* name, const char* line, const char* host,
 
 // Writes `record` to the utmp database (replacing the entry with the same
 // id) and appends it to the login history. 0 when the database took it, 1
-// when not; the history append is attempted either way.
+// when not; the history append is attempted either way. A reader's lock on
+// either file delays the record a moment, never keeps it out (logged).
 int setutmp(const struct utmp& record);

@@ -11,6 +11,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <syslog.h>
+
+#include <chrono>
 #include <csignal>
 #include <cstring>
 
@@ -210,6 +213,52 @@ TEST(LoginUtmp, FullHistoryDiskLosesNoLogin)
         ASSERT_TRUE(r) << "the shell starts: " << pty.transcript();
         ASSERT_EQ(login_test::utmp_entries_of(r->pid).size(), 1u);
         EXPECT_TRUE(tk::read_utmp_file("/var/log/wtmp").empty());
+        auto st = p.wait();
+        EXPECT_TRUE(st.exited && st.code == 0) << tk::describe(st);
+    });
+}
+
+// Any user who may read utmp and wtmp can hold a read lock on them. The
+// login's record is written all the same, without a long wait, and the
+// system log says it went in without the lock.
+TEST(LoginUtmp, ReadersLockKeepsNoRecordOut)
+{
+    TK_REQUIRE_ROOT();
+    tk::in_sandbox([](tk::Sandbox& sb) {
+        ASSERT_TRUE(login_test::write_login_site("", tk::pam_stack_unix()));
+        ASSERT_TRUE(login_test::add_alice());
+        ASSERT_TRUE(tk::write_utmp_file("/run/utmp", {}));
+        ASSERT_TRUE(tk::write_file("/var/log/wtmp", ""));
+        auto holder = tk::hold_read_locks({"/run/utmp", "/var/log/wtmp"}, 65534);
+        ASSERT_TRUE(holder) << "a user's read locks on utmp and wtmp";
+
+        tk::Pty pty;
+        ASSERT_TRUE(pty.open());
+        auto p = login_test::start_on_line(pty, {"--", "alice"});
+        ASSERT_TRUE(pty.expect("Password: ")) << pty.transcript();
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(pty.send(std::string(password) + "\n"));
+        auto r = tk::wait_recording(0, 30000);
+        ASSERT_TRUE(r) << pty.transcript();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+
+        auto mine = login_test::utmp_entries_of(r->pid);
+        ASSERT_EQ(mine.size(), 1u) << "the user's record is in utmp";
+        EXPECT_EQ(mine[0].ut_type, USER_PROCESS);
+        EXPECT_EQ(tk::field(mine[0].ut_user), "alice");
+        auto wtmp = tk::read_utmp_file("/var/log/wtmp");
+        ASSERT_FALSE(wtmp.empty()) << "and in wtmp";
+        EXPECT_EQ(std::memcmp(&wtmp[0], &mine[0], sizeof mine[0]), 0);
+
+        for (const char* path : {"/var/run/utmp", "/var/log/wtmp"}) {
+            const std::string message = std::string("Could not lock ") + path + "; record written without the lock.";
+            auto line = login_test::log_line(sb, message);
+            ASSERT_TRUE(line) << ::testing::PrintToString(sb.syslog().messages());
+            EXPECT_EQ(line->ident, "login");
+            EXPECT_EQ(line->pid, r->pid) << "the session child writes the record";
+            EXPECT_EQ(line->facility, LOG_AUTHPRIV);
+            EXPECT_EQ(line->severity, LOG_WARNING);
+        }
         auto st = p.wait();
         EXPECT_TRUE(st.exited && st.code == 0) << tk::describe(st);
     });

@@ -1,5 +1,6 @@
 #include "login_record.h"
 
+#include <syslog.h>
 #include <unistd.h>
 #include <utmp.h>
 
@@ -7,6 +8,9 @@
 #include <cstring>
 #include <ctime>
 #include <utility>
+
+#include "common/utmp_file.h"
+#include "error.h"
 
 // The entry has the device's layout on every target: 384 bytes with the
 // time as two 32-bit fields at offset 340.
@@ -24,6 +28,17 @@ void copy_field(char (&field)[N], const std::string& text)
     // Like strncpy: cut to the field, zero-padded, unterminated when full.
     std::memset(field, 0, N);
     std::memcpy(field, text.data(), std::min(text.size(), N));
+}
+
+// A reader that holds the file's lock cannot keep the entry out. Saying so
+// is a warning, not a failure: the line goes on (error() would end it).
+void note_lock_missed(const char* path, const utmp_file::result& r)
+{
+    if (!r.written || !r.lock_missed)
+        return;
+    openlog(program_name(), LOG_PID, LOG_AUTHPRIV);
+    syslog(LOG_WARNING, "Could not lock %s; record written without the lock.", path);
+    closelog();
 }
 
 bool is_process_entry(short type)
@@ -49,6 +64,7 @@ void record_login_line(const std::string& line, const std::optional<std::string>
             break;
         }
     }
+    endutent();
     if (!found)
         // "tty1" gives the id "1", "ttyS1" gives "S1".
         copy_field(entry.ut_id, line.size() > 3 ? line.substr(3) : std::string());
@@ -61,9 +77,8 @@ void record_login_line(const std::string& line, const std::optional<std::string>
     entry.ut_type = LOGIN_PROCESS;
     entry.ut_pid = pid;
 
-    pututline(&entry);
-    endutent();
-    updwtmp(_PATH_WTMP, &entry);
+    note_lock_missed(_PATH_UTMP, utmp_file::put_entry(_PATH_UTMP, entry));
+    note_lock_missed(_PATH_WTMP, utmp_file::append_entry(_PATH_WTMP, entry));
 }
 
 }  // namespace termline

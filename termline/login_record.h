@@ -8,7 +8,8 @@
 
 namespace termline {
 
-// Writes the entry; every failure is ignored.
+// Writes the entry; every failure is ignored. A reader's lock on utmp or
+// wtmp delays it a moment, never keeps it out: a warning in the system log.
 void record_login_line(const std::string& line, const std::optional<std::string>& login_host);
 
 }  // namespace termline

@@ -2,9 +2,11 @@
 #include "login_record.h"
 
 #include <gtest/gtest.h>
+#include <syslog.h>
 #include <unistd.h>
 #include <utmp.h>
 
+#include <chrono>
 #include <cstring>
 #include <ctime>
 
@@ -120,6 +122,49 @@ TEST(LoginRecord, ExistingEntryOfThisPidIsReused)
         EXPECT_EQ(tk::field(u->ut_line), "ttyS9");
         EXPECT_EQ(tk::field(u->ut_user), "LOGIN");
         EXPECT_EQ(tk::field(u->ut_host), "oldhost");
+    });
+}
+
+// Any user who may read utmp and wtmp can hold a read lock on them. The
+// entry is written all the same, without a long wait, and the system log
+// says that it went in without the lock; the line goes on to its prompt.
+TEST(LoginRecord, ReadersLockKeepsNoEntryOut)
+{
+    TK_REQUIRE_ROOT();
+    tk::in_sandbox([](tk::Sandbox& sb) {
+        tk::Pty pty;
+        TLT_OPEN_PTY(pty);
+        auto holder = tk::hold_read_locks({"/run/utmp", "/var/log/wtmp"}, 65534);
+        ASSERT_TRUE(holder) << "a user's read locks on utmp and wtmp";
+
+        const auto start = std::chrono::steady_clock::now();
+        tlt::Start s;
+        s.args = tlt::line_args(pty, {"-i"});
+        auto p = tlt::start(s);
+        ASSERT_TRUE(pty.expect(tlt::bare_prompt, 15000));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+
+        auto u = entry_of(tk::read_utmp_file("/run/utmp"), p.pid());
+        ASSERT_TRUE(u) << "the line's entry is in utmp";
+        EXPECT_EQ(u->ut_type, LOGIN_PROCESS);
+        EXPECT_EQ(tk::field(u->ut_line), pty.line_name());
+        auto w = entry_of(tk::read_utmp_file("/var/log/wtmp"), p.pid());
+        ASSERT_TRUE(w) << "and in wtmp";
+        EXPECT_EQ(std::memcmp(&*w, &*u, sizeof *u), 0);
+
+        for (const char* path : {"/var/run/utmp", "/var/log/wtmp"}) {
+            const std::string message = std::string("Could not lock ") + path + "; record written without the lock.";
+            ASSERT_TRUE(sb.syslog().wait_for(message)) << ::testing::PrintToString(sb.syslog().messages());
+            for (const auto& l : sb.syslog().lines()) {
+                if (l.message != message)
+                    continue;
+                EXPECT_EQ(l.ident, "termline");
+                EXPECT_EQ(l.pid, p.pid());
+                EXPECT_EQ(l.facility, LOG_AUTHPRIV);
+                EXPECT_EQ(l.severity, LOG_WARNING);
+            }
+        }
+        EXPECT_TRUE(p.running()) << "a warning does not end the line";
     });
 }
 

@@ -4,6 +4,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include <cstring>
 
 #include "fd.h"
@@ -51,6 +54,55 @@ struct utmp make_utmp(short type, pid_t pid, const std::string& line, const std:
     std::strncpy(u.ut_host, host.c_str(), sizeof u.ut_host);
     u.ut_tv.tv_sec = static_cast<int32_t>(::time(nullptr));
     return u;
+}
+
+namespace {
+
+// Whether a process other than this one holds a lock that keeps a writer out
+// of `path`.
+bool someone_locks(const std::string& path, pid_t holder)
+{
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid())
+        return false;
+    struct flock probe{};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    return ::fcntl(fd.get(), F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK && probe.l_pid == holder;
+}
+
+}  // namespace
+
+std::optional<Process> hold_read_locks(const std::vector<std::string>& paths, std::optional<uid_t> uid)
+{
+    SpawnOptions o;
+    o.argv = {"lock-holder"};
+    o.uid = uid;
+    if (uid)
+        o.gid = static_cast<gid_t>(*uid);
+    o.in_child = [paths] {
+        for (const auto& path : paths) {
+            // Kept open for the life of the process: closing would drop the lock.
+            const int fd = ::open(path.c_str(), O_RDONLY);
+            struct flock lock{};
+            lock.l_type = F_RDLCK;
+            lock.l_whence = SEEK_SET;
+            if (fd < 0 || ::fcntl(fd, F_SETLK, &lock) != 0)
+                ::_exit(121);
+        }
+        for (;;)
+            ::pause();
+    };
+    Process holder = spawn(o);
+    for (int waited_ms = 0; waited_ms < 5000 && holder.running(); waited_ms += 5) {
+        bool all = true;
+        for (const auto& path : paths)
+            all = all && someone_locks(path, holder.pid());
+        if (all)
+            return holder;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return std::nullopt;
 }
 
 std::optional<FailRecord> read_fail_record(const std::string& path, uid_t uid)

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "process.h"
+
 namespace tk {
 
 static_assert(sizeof(struct utmp) == 384, "the device's utmp record is 384 bytes");
@@ -44,6 +46,12 @@ struct FailRecord {
     int32_t lock_seconds = 0;
 };
 static_assert(sizeof(FailRecord) == 24, "failure records are 24 bytes");
+
+// A process that holds a read lock on each of `paths` (opened read-only,
+// as `uid` when given) until it is ended: what any user who may read the
+// files can do. Returns once every lock is in place; none when a file
+// could not be opened or locked.
+std::optional<Process> hold_read_locks(const std::vector<std::string>& paths, std::optional<uid_t> uid = {});
 
 std::optional<FailRecord> read_fail_record(const std::string& path, uid_t uid);
 bool write_fail_record(const std::string& path, uid_t uid, const FailRecord& record);
