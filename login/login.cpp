@@ -4,6 +4,7 @@
 #include <security/pam_misc.h>
 #include <shadow.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -200,6 +201,16 @@ void Login::run(int argc, char** argv)
 // Steps before anything reads the environment or prints.
 void Login::start_up(int argc, char** argv)
 {
+    // The process will hold the typed password, the PAM state and root:
+    // never a core of it, whatever signal ends it. The kernel makes the
+    // shell dumpable again when it is executed under the user's identity.
+    if (::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) {
+        std::perror("prctl");
+        std::exit(1);
+    }
+    // ^\ on the line (it has ISIG) neither ends the login nor, later, the
+    // parent that must close the session; the shell gets the default back.
+    ::signal(SIGQUIT, SIG_IGN);
     install_new_handler();
     saved_env_ = environ;
     scrub_inherited_env();

@@ -1,6 +1,8 @@
 // The login program end to end: real PAM stacks, a pty, the recorder as the
 // user's shell, log lines from the sandbox's /dev/log.
+#include <dirent.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -8,6 +10,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -653,6 +656,104 @@ TEST(Login, SubsystemRootRepeatsTheLoginInside)
         EXPECT_EQ(sessions, (Strings{"pam_unix(login:session): session opened", "pam_unix(login:session): session closed",
                                      "pam_unix(login:session): session opened", "pam_unix(login:session): session closed"}));
     });
+}
+
+// The files in `dir` a core dump may have made: "core" or "core.<pid>".
+Strings cores_in(const std::string& dir)
+{
+    Strings found;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::string(e->d_name).rfind("core", 0) == 0)
+                found.push_back(e->d_name);
+        ::closedir(d);
+    }
+    return found;
+}
+
+// Whether the kernel writes cores as files in the dumping process's
+// working directory (a plain core_pattern such as "core"), where a test
+// can look for them.
+bool cores_land_in_working_directory()
+{
+    auto pattern = tk::read_file("/proc/sys/kernel/core_pattern");
+    rlimit core{};
+    return pattern && !pattern->empty() && (*pattern)[0] != '|' && pattern->find('/') == std::string::npos &&
+           ::getrlimit(RLIMIT_CORE, &core) == 0 && core.rlim_max != 0;
+}
+
+// A password typed at the prompt lives in the memory of a root process: no
+// core of that process may be written, whatever ends it. login is started
+// the way the line opener leaves it (by root, so the kernel would let it
+// dump), in a working directory the test inspects, with cores allowed.
+TEST(Login, NoCoreOfAProcessThatHeldAPassword)
+{
+    TK_REQUIRE_ROOT();
+    if (!cores_land_in_working_directory())
+        GTEST_SKIP() << "cores do not land in the working directory here (core_pattern, or a hard core limit of 0)";
+    const std::string dir = "/tmp/cores";
+    const auto allow_cores = [dir] {
+        rlimit core{};
+        if (::getrlimit(RLIMIT_CORE, &core) != 0 || (core.rlim_cur = core.rlim_max, ::setrlimit(RLIMIT_CORE, &core)) != 0 ||
+            ::chdir(dir.c_str()) != 0)
+            ::_exit(120);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(tk::Pty&, tk::Process&)> act;
+        bool logs_in;  // otherwise the process ends by SIGABRT
+    } cases[] = {
+        // The line has ISIG: ^\ sends SIGQUIT, which dumps core by default.
+        {"^\\ typed at the password prompt",
+         [](tk::Pty& pty, tk::Process&) {
+             // What was typed before it is dropped; the prompt stays.
+             ASSERT_TRUE(pty.send("sec\x1c"));
+             ASSERT_TRUE(pty.send(std::string(login_test::password) + "\n"));
+         },
+         true},
+        // A crash after a password was read (SIGABRT stands for any
+        // signal whose default action dumps core).
+        {"crash after a password was read",
+         [](tk::Pty& pty, tk::Process& p) {
+             ASSERT_TRUE(pty.send("wrong\n"));
+             ASSERT_TRUE(pty.expect("Login incorrect")) << pty.transcript();
+             ASSERT_TRUE(pty.expect("login: ")) << pty.transcript();
+             p.signal(SIGABRT);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        tk::in_sandbox([&](tk::Sandbox&) {
+            SCOPED_TRACE(c.what);
+            ASSERT_TRUE(login_test::write_login_site("", tk::pam_stack_unix()));
+            ASSERT_TRUE(login_test::add_alice());
+            ASSERT_TRUE(tk::make_dirs(dir));
+            // This machine does write a core there for a root process.
+            tk::SpawnOptions control;
+            control.argv = {"/bin/sh", "-c", "kill -ABRT $$"};
+            control.in_child = allow_cores;
+            EXPECT_EQ(tk::run(control).status.signal, SIGABRT);
+            ASSERT_FALSE(cores_in(dir).empty()) << "a root process killed by SIGABRT leaves no core here";
+            for (const auto& name : cores_in(dir))
+                ASSERT_EQ(::unlink((dir + "/" + name).c_str()), 0);
+
+            tk::Pty pty;
+            ASSERT_TRUE(pty.open());
+            login_test::LineStart start;
+            start.before_exec = allow_cores;
+            auto p = login_test::start_on_line(pty, {"--", "alice"}, start);
+            ASSERT_TRUE(pty.expect("Password: ")) << pty.transcript();
+            c.act(pty, p);
+            auto st = p.wait();
+            if (c.logs_in) {
+                EXPECT_TRUE(login_test::take_recording()) << "the login goes on: " << pty.transcript();
+                EXPECT_TRUE(st.exited && st.code == 0) << tk::describe(st);
+            } else {
+                EXPECT_EQ(st.signal, SIGABRT) << tk::describe(st);
+            }
+            EXPECT_EQ(cores_in(dir), Strings{});
+        });
+    }
 }
 
 }  // namespace
