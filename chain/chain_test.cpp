@@ -8,6 +8,8 @@
 #include <unistd.h>
 #include <utmp.h>
 
+#include <cstring>
+
 #include "testkit.h"
 
 namespace {
@@ -129,6 +131,17 @@ TEST(Chain, IdleLineToShellAndBack)
         expect_exit_0(line);
         EXPECT_TRUE(sb.syslog().wait_for("pam_unix(login:session): session closed for user alice"))
             << ::testing::PrintToString(sb.syslog().messages());
+
+        // The logout frees the line's entry and ends the history.
+        utmp = tk::read_utmp_file("/run/utmp");
+        ASSERT_EQ(utmp.size(), 1u);
+        EXPECT_EQ(utmp[0].ut_type, DEAD_PROCESS);
+        EXPECT_EQ(utmp[0].ut_pid, shell->pid);
+        EXPECT_EQ(tk::field(utmp[0].ut_id), id);
+        EXPECT_EQ(tk::field(utmp[0].ut_user), "");
+        wtmp = tk::read_utmp_file("/var/log/wtmp");
+        ASSERT_EQ(wtmp.size(), 3u);
+        EXPECT_EQ(std::memcmp(&wtmp[2], &utmp[0], sizeof utmp[0]), 0);
     });
 }
 
@@ -207,7 +220,7 @@ TEST(Chain, ThreeWrongPasswordsEndLoginThenTheLineWorksAgain)
         expect_exit_0(second);
         auto utmp = tk::read_utmp_file("/run/utmp");
         ASSERT_EQ(utmp.size(), 1u) << "one entry for the line";
-        EXPECT_EQ(utmp[0].ut_type, USER_PROCESS);
+        EXPECT_EQ(utmp[0].ut_type, DEAD_PROCESS) << "the session is over";
         EXPECT_EQ(utmp[0].ut_pid, shell->pid);
     });
 }

@@ -143,6 +143,7 @@ private:
     [[noreturn]] void fork_session();
     [[noreturn]] void session_child();
     void write_login_record();
+    void write_logout_record(pid_t session);
     void announce_session();
     void add_pam_env();
     void log_login();
@@ -536,8 +537,20 @@ void Login::fork_session()
     // The parent keeps root and waits for the session to end.
     while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
     }
+    write_logout_record(child);
     pam_.end_session();
     std::exit(0);
+}
+
+// The line's entry becomes DEAD_PROCESS and the history gets the logout,
+// whatever init runs the line. The record carries the session child's
+// process ID, as the user's record does: an init that marks the entry dead
+// itself only when it carries the ID of the process it started (this one)
+// then leaves it alone and adds no second logout.
+void Login::write_logout_record(pid_t session)
+{
+    const utmp_ptr record = prepare_logout_utmp(tty_path_, own_utmp_entry_.get(), session);
+    setutmp(*record);
 }
 
 void Login::session_child()

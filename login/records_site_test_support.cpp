@@ -24,10 +24,9 @@ tk::Process start_on_line(tk::Pty& pty, const std::vector<std::string>& args, co
         // the database writable for an unprivileged caller.
         ::chmod("/run/utmp", 0666);
     }
-    o.in_child = [line, entry = start.entry, host = start.entry_host, last = start.before_exec] {
+    o.in_child = [line, entry = start.entry, id = start.entry_id, host = start.entry_host, last = start.before_exec] {
         if (entry)
-            tk::append_utmp_file("/run/utmp",
-                                 tk::make_utmp(LOGIN_PROCESS, ::getpid(), line, line_entry_id, "LOGIN", host));
+            tk::append_utmp_file("/run/utmp", tk::make_utmp(LOGIN_PROCESS, ::getpid(), line, id, "LOGIN", host));
         if (last)
             last();
     };

@@ -22,6 +22,7 @@ struct LineStart {
     std::vector<std::string> env = plain_env();
     bool entry = true;                            // write the LOGIN_PROCESS entry
     std::string entry_line;                       // default: the pty's line name
+    std::string entry_id = line_entry_id;
     std::string entry_host;
     std::string program;                          // default: build/bin/login
     std::optional<uid_t> uid;                     // with gid = uid
@@ -29,8 +30,8 @@ struct LineStart {
 };
 
 // Starts the login program on `pty` with `args` (after argv[0]); its
-// LOGIN_PROCESS entry (own process ID, user "LOGIN", id line_entry_id) is in
-// utmp before the program runs.
+// LOGIN_PROCESS entry (own process ID, user "LOGIN", id `start.entry_id`) is
+// in utmp before the program runs.
 tk::Process start_on_line(tk::Pty& pty, const std::vector<std::string>& args, const LineStart& start = {});
 
 // The newest recording of the recorder, waited for; its file is removed so

@@ -46,6 +46,29 @@ utmp_ptr new_record()
     return record;
 }
 
+// ut_line from the terminal line (with or without "/dev/"); ut_id from the
+// caller's entry, or else from the line name past its first three characters.
+void set_line_and_id(struct utmp& record, const char* line, const struct utmp* own_entry)
+{
+    if (std::strncmp(line, "/dev/", 5) == 0)
+        line += 5;
+    set_field(record.ut_line, sizeof record.ut_line, line);
+    if (own_entry != nullptr)
+        std::memcpy(record.ut_id, own_entry->ut_id, sizeof record.ut_id);
+    else if (std::strlen(line) > 3)
+        set_field(record.ut_id, sizeof record.ut_id, line + 3);
+}
+
+// The current time, when it can be read; zero otherwise.
+void set_time(struct utmp& record)
+{
+    timeval now{};
+    if (::gettimeofday(&now, nullptr) == 0) {
+        record.ut_tv.tv_sec = static_cast<int32_t>(now.tv_sec);
+        record.ut_tv.tv_usec = static_cast<int32_t>(now.tv_usec);
+    }
+}
+
 struct addrinfo_free {
     void operator()(addrinfo* list) const noexcept { ::freeaddrinfo(list); }
 };
@@ -100,28 +123,27 @@ utmp_ptr prepare_utmp(const char* name, const char* line, const char* host,
     else if (own_entry != nullptr && own_entry->ut_host[0] != '\0')
         host_text.assign(own_entry->ut_host, ::strnlen(own_entry->ut_host, sizeof own_entry->ut_host));
 
-    if (std::strncmp(line, "/dev/", 5) == 0)
-        line += 5;
-
     utmp_ptr record = new_record();
     record->ut_type = USER_PROCESS;
     record->ut_pid = ::getpid();
-    set_field(record->ut_line, sizeof record->ut_line, line);
-    if (own_entry != nullptr)
-        std::memcpy(record->ut_id, own_entry->ut_id, sizeof record->ut_id);
-    else if (std::strlen(line) > 3)
-        set_field(record->ut_id, sizeof record->ut_id, line + 3);
+    set_line_and_id(*record, line, own_entry);
     set_field(record->ut_user, sizeof record->ut_user, name);
     if (!host_text.empty()) {
         set_field(record->ut_host, sizeof record->ut_host, host_text.c_str());
         set_address(*record, host_text.c_str());
     }
     record->ut_session = ::getsid(0);
-    timeval now{};
-    if (::gettimeofday(&now, nullptr) == 0) {
-        record->ut_tv.tv_sec = static_cast<int32_t>(now.tv_sec);
-        record->ut_tv.tv_usec = static_cast<int32_t>(now.tv_usec);
-    }
+    set_time(*record);
+    return record;
+}
+
+utmp_ptr prepare_logout_utmp(const char* line, const struct utmp* own_entry, pid_t session_pid)
+{
+    utmp_ptr record = new_record();
+    record->ut_type = DEAD_PROCESS;
+    record->ut_pid = session_pid;
+    set_line_and_id(*record, line, own_entry);
+    set_time(*record);
     return record;
 }
 

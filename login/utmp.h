@@ -1,6 +1,7 @@
 // Session records: finding the login record the caller left for this
-// process and terminal, building the USER_PROCESS record that replaces it,
-// and writing that record to the utmp database and the login history.
+// process and terminal, building the USER_PROCESS record that replaces it
+// and the DEAD_PROCESS record that ends it, and writing them to the utmp
+// database and the login history.
 #pragma once
 
 #include <utmp.h>
@@ -30,6 +31,12 @@ utmp_ptr find_own_utmp_entry();
 // `own_entry` are carried over when it is given.
 utmp_ptr prepare_utmp(const char* name, const char* line, const char* host,
                       const struct utmp* own_entry);
+
+// The record that frees the line when the session has ended: DEAD_PROCESS
+// with the line and id the user's record has (same rules as prepare_utmp),
+// the session's process ID (that of the user's record), no user or host,
+// and the time of the logout.
+utmp_ptr prepare_logout_utmp(const char* line, const struct utmp* own_entry, pid_t session_pid);
 
 // Writes `record` to the utmp database (replacing the entry with the same
 // id) and appends it to the login history. 0 when the database took it, 1

@@ -39,6 +39,7 @@ TEST(LoginUtmp, UserRecordReplacesTheLineOpenersEntry)
         ASSERT_TRUE(login_test::write_login_site("", tk::pam_stack_unix()));
         ASSERT_TRUE(login_test::add_alice());
         ASSERT_TRUE(tk::write_file("/etc/hosts", "127.0.0.1 localhost\n192.0.2.10 gate.example\n"));
+        ASSERT_TRUE(tk::set_recorder_mode("wait"));  // the session lasts until the test ends it
         struct Case {
             std::vector<std::string> args;
             std::string entry_host;
@@ -88,6 +89,7 @@ TEST(LoginUtmp, UserRecordReplacesTheLineOpenersEntry)
             auto wtmp = tk::read_utmp_file("/var/log/wtmp");
             ASSERT_EQ(wtmp.size(), 1u);
             EXPECT_EQ(std::memcmp(&wtmp[0], &u, sizeof u), 0) << "the same record goes to the history";
+            ASSERT_TRUE(pty.send("\n"));
             auto st = p.wait();
             EXPECT_TRUE(st.exited && st.code == 0) << tk::describe(st);
         }
@@ -104,6 +106,7 @@ TEST(LoginUtmp, UserCallerNeedsItsOwnEntry)
         ASSERT_TRUE(login_test::add_alice());
         const std::string setuid_login = tk::install_setuid_copy(tk::built_program("login"));
         ASSERT_FALSE(setuid_login.empty());
+        ASSERT_TRUE(tk::set_recorder_mode("wait"));
         struct Case {
             const char* what;
             bool entry;
@@ -141,6 +144,7 @@ TEST(LoginUtmp, UserCallerNeedsItsOwnEntry)
             EXPECT_EQ(mine[0].ut_type, USER_PROCESS);
             EXPECT_EQ(tk::field(mine[0].ut_id), login_test::line_entry_id);
             EXPECT_EQ(tk::read_utmp_file("/run/utmp").size(), 1u);
+            ASSERT_TRUE(pty.send("\n"));
             EXPECT_TRUE(p.wait().exited);
         }
     });
@@ -218,6 +222,106 @@ TEST(LoginUtmp, FullHistoryDiskLosesNoLogin)
     });
 }
 
+// Sessions on several lines at once, ended in another order than they
+// began: each logout frees its line's entry in utmp (DEAD_PROCESS, same id
+// and line, no user or host, the session's process ID, the time of the
+// logout) and adds the same record to the history after the login.
+TEST(LoginUtmp, LogoutsFreeTheLinesAndEnterTheHistory)
+{
+    TK_REQUIRE_ROOT();
+    tk::in_sandbox([](tk::Sandbox&) {
+        ASSERT_TRUE(login_test::write_login_site("", tk::pam_stack_unix()));
+        ASSERT_TRUE(login_test::add_alice());
+        ASSERT_TRUE(tk::set_recorder_mode("wait"));
+        const struct utmp other = tk::make_utmp(LOGIN_PROCESS, 4242, "ttyS1", "S1", "LOGIN");
+        ASSERT_TRUE(tk::write_utmp_file("/run/utmp", {other}));
+        ASSERT_TRUE(tk::write_file("/var/log/wtmp", ""));
+
+        struct Session {
+            std::vector<std::string> args;
+            std::string id;
+            tk::Pty pty;
+            tk::Process login;
+            pid_t shell = 0;
+            int32_t logout_from = 0, logout_to = 0;
+        };
+        Session sessions[3];
+        sessions[0].args = {"-h", "192.0.2.7", "alice"};
+        sessions[1].args = {"--", "alice"};
+        sessions[2].args = {"--", "alice"};
+        for (size_t i = 0; i < std::size(sessions); ++i) {
+            Session& s = sessions[i];
+            s.id = "L";
+            s.id += std::to_string(i);
+            ASSERT_TRUE(s.pty.open());
+            login_test::LineStart start;
+            start.entry_id = s.id;
+            s.login = login_test::start_on_line(s.pty, s.args, start);
+        }
+        for (Session& s : sessions) {
+            ASSERT_TRUE(answer(s.pty, "", password)) << s.pty.transcript();
+            ASSERT_TRUE(s.pty.expect("recorder waiting")) << s.pty.transcript();
+            auto r = login_test::take_recording();
+            ASSERT_TRUE(r);
+            s.shell = r->pid;
+        }
+        auto user_entries = [] {
+            int n = 0;
+            for (const auto& u : tk::read_utmp_file("/run/utmp"))
+                n += u.ut_type == USER_PROCESS && tk::field(u.ut_user) == "alice";
+            return n;
+        };
+        ASSERT_EQ(user_entries(), 3);
+
+        const size_t logout_order[] = {1, 0, 2};
+        for (size_t i : logout_order) {
+            SCOPED_TRACE("session " + std::to_string(i));
+            Session& s = sessions[i];
+            s.logout_from = static_cast<int32_t>(::time(nullptr));
+            ASSERT_TRUE(s.pty.send("\n"));
+            auto st = s.login.wait();
+            EXPECT_TRUE(st.exited && st.code == 0) << tk::describe(st);
+            s.logout_to = static_cast<int32_t>(::time(nullptr));
+
+            auto utmp = tk::read_utmp_file("/run/utmp");
+            ASSERT_EQ(utmp.size(), 4u) << "each line keeps one entry";
+            EXPECT_EQ(std::memcmp(&utmp[0], &other, sizeof other), 0);
+            const struct utmp& u = utmp[1 + i];
+            EXPECT_EQ(u.ut_type, DEAD_PROCESS);
+            EXPECT_EQ(u.ut_pid, s.shell) << "the ID of the user's record, not that of login's parent";
+            EXPECT_EQ(tk::field(u.ut_id), s.id);
+            EXPECT_EQ(tk::field(u.ut_line), s.pty.line_name());
+            EXPECT_EQ(tk::field(u.ut_user), "");
+            EXPECT_EQ(tk::field(u.ut_host), "");
+            EXPECT_EQ(std::vector<uint8_t>(16, 0), address_of(u));
+            EXPECT_GE(u.ut_tv.tv_sec, s.logout_from);
+            EXPECT_LE(u.ut_tv.tv_sec, s.logout_to);
+        }
+        EXPECT_EQ(user_entries(), 0) << "nobody is logged in any more";
+
+        // The history: the three logins, then the logouts in their order.
+        auto wtmp = tk::read_utmp_file("/var/log/wtmp");
+        ASSERT_EQ(wtmp.size(), 6u);
+        auto utmp = tk::read_utmp_file("/run/utmp");
+        for (size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(wtmp[k].ut_type, USER_PROCESS);
+            EXPECT_EQ(tk::field(wtmp[k].ut_user), "alice");
+            const size_t i = logout_order[k];
+            const struct utmp& logout = wtmp[3 + k];
+            EXPECT_EQ(std::memcmp(&logout, &utmp[1 + i], sizeof logout), 0) << "the same record as in utmp";
+            const struct utmp* login = nullptr;
+            for (size_t j = 0; j < 3; ++j)
+                if (wtmp[j].ut_pid == sessions[i].shell)
+                    login = &wtmp[j];
+            ASSERT_NE(login, nullptr) << "the login of session " << i;
+            EXPECT_EQ(tk::field(login->ut_line), tk::field(logout.ut_line));
+            EXPECT_EQ(tk::field(login->ut_id), tk::field(logout.ut_id));
+            EXPECT_LE(login->ut_tv.tv_sec, logout.ut_tv.tv_sec);
+        }
+        EXPECT_EQ(tk::field(wtmp[0].ut_host), "192.0.2.7") << "the login kept its host";
+    });
+}
+
 // Any user who may read utmp and wtmp can hold a read lock on them. The
 // login's record is written all the same, without a long wait, and the
 // system log says it went in without the lock.
@@ -231,6 +335,7 @@ TEST(LoginUtmp, ReadersLockKeepsNoRecordOut)
         ASSERT_TRUE(tk::write_file("/var/log/wtmp", ""));
         auto holder = tk::hold_read_locks({"/run/utmp", "/var/log/wtmp"}, 65534);
         ASSERT_TRUE(holder) << "a user's read locks on utmp and wtmp";
+        ASSERT_TRUE(tk::set_recorder_mode("wait"));
 
         tk::Pty pty;
         ASSERT_TRUE(pty.open());
@@ -259,6 +364,7 @@ TEST(LoginUtmp, ReadersLockKeepsNoRecordOut)
             EXPECT_EQ(line->facility, LOG_AUTHPRIV);
             EXPECT_EQ(line->severity, LOG_WARNING);
         }
+        ASSERT_TRUE(pty.send("\n"));
         auto st = p.wait();
         EXPECT_TRUE(st.exited && st.code == 0) << tk::describe(st);
     });
@@ -297,13 +403,15 @@ void login_with_file_size_limit(rlim_t hard_blocks)
 
         auto failed = tk::read_utmp_file("/var/log/btmp");
         EXPECT_EQ(failed.size(), 1u) << "the failed attempt: " << ::testing::PrintToString(sb.syslog().messages());
+        // The login and, the session over, its logout.
         auto utmp = tk::read_utmp_file("/run/utmp");
         ASSERT_EQ(utmp.size(), 1u);
-        EXPECT_EQ(utmp[0].ut_type, USER_PROCESS) << "the line's entry is replaced";
-        EXPECT_EQ(tk::field(utmp[0].ut_user), "alice");
+        EXPECT_EQ(utmp[0].ut_type, DEAD_PROCESS) << "the line's entry is replaced, then freed";
         auto wtmp = tk::read_utmp_file("/var/log/wtmp");
-        ASSERT_EQ(wtmp.size(), 1u);
-        EXPECT_EQ(std::memcmp(&wtmp[0], &utmp[0], sizeof utmp[0]), 0);
+        ASSERT_EQ(wtmp.size(), 2u);
+        EXPECT_EQ(wtmp[0].ut_type, USER_PROCESS);
+        EXPECT_EQ(tk::field(wtmp[0].ut_user), "alice");
+        EXPECT_EQ(std::memcmp(&wtmp[1], &utmp[0], sizeof utmp[0]), 0);
     });
 }
 
