@@ -87,20 +87,34 @@ public:
 
     void set_item(int item, const void* value) { check(::pam_set_item(handle_, item, value)); }
 
-    // Closes the session and ends the handle with the result of the close.
-    void end_session()
+    // Opens the session, with the failure check.
+    void open_session(int flags)
     {
-        end(::pam_close_session(handle_, 0));
+        check(::pam_open_session(handle_, flags));
+        session_open_ = true;
+    }
+
+    // Ends the handle. A session that was opened is closed first and the
+    // handle ends with the result of the close; without one, nothing is
+    // closed (the modules would report a session that never began) and the
+    // handle ends with `status`, the last result of the login.
+    void end_session(int status)
+    {
+        if (session_open_)
+            status = ::pam_close_session(handle_, 0);
+        end(status);
     }
 
     void end(int result)
     {
         ::pam_end(handle_, result);
         handle_ = nullptr;
+        session_open_ = false;
     }
 
 private:
     pam_handle_t* handle_ = nullptr;
+    bool session_open_ = false;
 };
 
 void close_account_databases()
@@ -135,7 +149,7 @@ private:
     void get_pam_user(HeapChars& copy);
     void set_user_prompt();
     void authenticate(unsigned max_tries);
-    [[noreturn]] void too_many_tries(unsigned attempts);
+    [[noreturn]] void too_many_tries(unsigned attempts, int last_result);
     void open_session();
     void take_account();
     bool leave_for_subsystem_root();
@@ -433,12 +447,12 @@ void Login::authenticate(unsigned max_tries)
             login_log(LOG_NOTICE, "TOO MANY LOGIN TRIES (%u)%s FOR '%s'", attempts, origin_text_, failed_name);
             if (account_ && def_bool("FAILLOG_ENAB"))
                 fail_record_note(account_->pw_uid, tty_path_, fail_record_copy_);
-            too_many_tries(attempts);
+            too_many_tries(attempts, result);
         }
         if (result == PAM_ABORT) {
             std::fputs(_("login: abort requested by PAM\n"), stderr);
             login_log(LOG_ERR, "PAM_ABORT returned from pam_authenticate()");
-            pam_.end_session();
+            pam_.end_session(result);
             std::exit(99);
         }
         bool failed = false;
@@ -467,17 +481,18 @@ void Login::authenticate(unsigned max_tries)
 
         if (attempts >= max_tries) {
             login_log(LOG_NOTICE, "TOO MANY LOGIN TRIES (%u)%s FOR '%s'", attempts, origin_text_, failed_name);
-            too_many_tries(attempts);
+            // PAM may have accepted an attempt that the failure record refused.
+            too_many_tries(attempts, result != PAM_SUCCESS ? result : PAM_AUTH_ERR);
         }
         pam_.set_item(PAM_USER, nullptr);
     }
     ::alarm(0);
 }
 
-void Login::too_many_tries(unsigned attempts)
+void Login::too_many_tries(unsigned attempts, int last_result)
 {
     std::fprintf(stderr, _("Maximum number of tries exceeded (%u)\n"), attempts);
-    pam_.end_session();
+    pam_.end_session(last_result);
     std::exit(0);
 }
 
@@ -490,7 +505,7 @@ void Login::open_session()
 
     get_pam_user(pam_user_copy_);
     const bool quiet = pam_user_copy_ && quiet_login_wanted(pam_user_copy_.get());
-    pam_.check(::pam_open_session(pam_.get(), quiet ? PAM_SILENT : 0));
+    pam_.open_session(quiet ? PAM_SILENT : 0);
 }
 
 // The account PAM accepted becomes the one the program logs in.
@@ -515,7 +530,7 @@ bool Login::leave_for_subsystem_root()
         return false;
     replace_text(account_->pw_shell, shell + 1);
     // The session of this pass belongs to the outer root: close it there.
-    pam_.end_session();
+    pam_.end_session(PAM_SUCCESS);
     enter_subsystem_root(*account_);
     close_account_databases();
     return true;
@@ -528,7 +543,7 @@ void Login::fork_session()
     const pid_t child = ::fork();
     if (child < 0) {
         std::fprintf(stderr, _("%s: failure forking: %s"), prog_name_, std::strerror(errno));
-        pam_.end_session();
+        pam_.end_session(PAM_SUCCESS);
         std::exit(1);
     }
     if (child == 0)
@@ -538,7 +553,7 @@ void Login::fork_session()
     while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
     }
     write_logout_record(child);
-    pam_.end_session();
+    pam_.end_session(PAM_SUCCESS);
     std::exit(0);
 }
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -325,6 +326,55 @@ TEST(Login, PamResults)
             EXPECT_EQ(line->severity, c.severity) << c.label;
             EXPECT_EQ(line->pid, p.pid()) << c.label;
             EXPECT_TRUE(tk::wait_recording(0, 0) == std::nullopt) << c.label << ": no shell may start";
+        });
+    }
+}
+
+// A PAM session is closed only when one was opened: the ends before the
+// session (too many tries, PAM_ABORT) end the handle without closing one.
+// pam_exec, stacked in front of each phase, writes down every call PAM makes.
+TEST(Login, PamSessionIsClosedOnlyWhenItWasOpened)
+{
+    TK_REQUIRE_ROOT();
+    const std::string record = "auth optional pam_exec.so /etc/pam-calls\n";
+    const std::string record_session = "session optional pam_exec.so /etc/pam-calls\n";
+    struct Case {
+        const char* what;
+        std::string stack;
+        Strings passwords;
+        int status;
+        Strings calls;
+    } cases[] = {
+        {"three wrong passwords", record + tk::pam_stack_unix() + record_session, {"wrong", "wrong", "wrong"}, 0,
+         {"auth", "auth", "auth"}},
+        {"PAM_MAXTRIES", record + tk::pam_stack_debug("auth=maxtries") + record_session, {}, 0, {"auth"}},
+        {"PAM_ABORT", record + tk::pam_stack_debug("auth=abort") + record_session, {}, 99, {"auth"}},
+        {"a session that was opened", record + tk::pam_stack_unix() + record_session, {login_test::password}, 0,
+         {"auth", "open_session", "close_session"}},
+    };
+    for (const auto& c : cases) {
+        tk::in_sandbox([&](tk::Sandbox& sb) {
+            SCOPED_TRACE(c.what);
+            ASSERT_TRUE(login_test::write_login_site("", c.stack));
+            ASSERT_TRUE(tk::write_file("/etc/pam-calls", "#!/bin/sh\necho \"$PAM_TYPE\" >>/run/pam-calls.log\n", 0755));
+            ASSERT_TRUE(login_test::add_alice());
+            tk::Pty pty;
+            ASSERT_TRUE(pty.open());
+            auto p = start_login(pty, {"alice"});
+            for (size_t i = 0; i < c.passwords.size(); ++i)
+                ASSERT_TRUE(answer(pty, i == 0 ? "" : "alice", c.passwords[i])) << pty.transcript();
+            auto st = p.wait();
+            EXPECT_TRUE(st.exited && st.code == c.status) << tk::describe(st) << pty.transcript();
+
+            Strings calls;
+            std::istringstream log(tk::read_file("/run/pam-calls.log").value_or(""));
+            for (std::string call; std::getline(log, call);)
+                calls.push_back(call);
+            EXPECT_EQ(calls, c.calls);
+            if (c.calls.back() != "close_session") {
+                for (const auto& m : sb.syslog().messages())
+                    EXPECT_EQ(m.find("session closed"), std::string::npos) << m;
+            }
         });
     }
 }
