@@ -45,6 +45,17 @@ extern "C" void on_login_timeout(int)
     ::_exit(0);
 }
 
+// The session the waiting parent passes a hangup or a termination on to.
+volatile pid_t session_pid = 0;
+
+extern "C" void pass_on_to_session(int sig)
+{
+    const int saved = errno;
+    if (session_pid > 0)
+        ::kill(session_pid, sig);
+    errno = saved;
+}
+
 // Owner of the PAM handle. Every failure path named below ends the handle
 // and the program; the handle of a finished login pass is ended before the
 // next one starts.
@@ -539,17 +550,37 @@ bool Login::leave_for_subsystem_root()
 void Login::fork_session()
 {
     ::signal(SIGINT, SIG_IGN);
+    // A hangup of the line or a termination (an init stopping the line's
+    // service) must not end the parent before the session: it passes them
+    // on to the session, then records the logout and closes the PAM
+    // session as after any other end. Blocked across the fork, so that the
+    // parent knows the session's ID before a handler can run.
+    sigset_t ending, before;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGHUP);
+    sigaddset(&ending, SIGTERM);
+    ::sigprocmask(SIG_BLOCK, &ending, &before);
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child < 0) {
+        ::sigprocmask(SIG_SETMASK, &before, nullptr);
         std::fprintf(stderr, _("%s: failure forking: %s"), prog_name_, std::strerror(errno));
         pam_.end_session(PAM_SUCCESS);
         std::exit(1);
     }
-    if (child == 0)
+    if (child == 0) {
+        ::sigprocmask(SIG_SETMASK, &before, nullptr);
         session_child();
+    }
 
     // The parent keeps root and waits for the session to end.
+    session_pid = child;
+    struct sigaction pass_on = {};
+    pass_on.sa_handler = pass_on_to_session;
+    sigemptyset(&pass_on.sa_mask);
+    ::sigaction(SIGHUP, &pass_on, nullptr);
+    ::sigaction(SIGTERM, &pass_on, nullptr);
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
     while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
     }
     write_logout_record(child);

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <functional>
 
 #include "records_site_test_support.h"
 #include "testkit.h"
@@ -226,6 +227,16 @@ TEST(LoginUtmp, FullHistoryDiskLosesNoLogin)
 // began: each logout frees its line's entry in utmp (DEAD_PROCESS, same id
 // and line, no user or host, the session's process ID, the time of the
 // logout) and adds the same record to the history after the login.
+// The entry of the line with id `id` (the lines' openers add theirs in
+// whatever order they start).
+const struct utmp* entry_with_id(const std::vector<struct utmp>& entries, const std::string& id)
+{
+    for (const auto& e : entries)
+        if (tk::field(e.ut_id) == id)
+            return &e;
+    return nullptr;
+}
+
 TEST(LoginUtmp, LogoutsFreeTheLinesAndEnterTheHistory)
 {
     TK_REQUIRE_ROOT();
@@ -286,7 +297,9 @@ TEST(LoginUtmp, LogoutsFreeTheLinesAndEnterTheHistory)
             auto utmp = tk::read_utmp_file("/run/utmp");
             ASSERT_EQ(utmp.size(), 4u) << "each line keeps one entry";
             EXPECT_EQ(std::memcmp(&utmp[0], &other, sizeof other), 0);
-            const struct utmp& u = utmp[1 + i];
+            const struct utmp* line_entry = entry_with_id(utmp, s.id);
+            ASSERT_NE(line_entry, nullptr);
+            const struct utmp& u = *line_entry;
             EXPECT_EQ(u.ut_type, DEAD_PROCESS);
             EXPECT_EQ(u.ut_pid, s.shell) << "the ID of the user's record, not that of login's parent";
             EXPECT_EQ(tk::field(u.ut_id), s.id);
@@ -308,7 +321,9 @@ TEST(LoginUtmp, LogoutsFreeTheLinesAndEnterTheHistory)
             EXPECT_EQ(tk::field(wtmp[k].ut_user), "alice");
             const size_t i = logout_order[k];
             const struct utmp& logout = wtmp[3 + k];
-            EXPECT_EQ(std::memcmp(&logout, &utmp[1 + i], sizeof logout), 0) << "the same record as in utmp";
+            const struct utmp* line_entry = entry_with_id(utmp, sessions[i].id);
+            ASSERT_NE(line_entry, nullptr);
+            EXPECT_EQ(std::memcmp(&logout, line_entry, sizeof logout), 0) << "the same record as in utmp";
             const struct utmp* login = nullptr;
             for (size_t j = 0; j < 3; ++j)
                 if (wtmp[j].ut_pid == sessions[i].shell)
@@ -320,6 +335,68 @@ TEST(LoginUtmp, LogoutsFreeTheLinesAndEnterTheHistory)
         }
         EXPECT_EQ(tk::field(wtmp[0].ut_host), "192.0.2.7") << "the login kept its host";
     });
+}
+
+// A session can also end without the user logging out: the line hangs up
+// (the kernel signals the session leader, login's waiting parent), or the
+// init running the line stops it (a termination, then a hangup, to the
+// parent alone). The parent passes the signal on to the session and, once
+// the session has ended, records the logout and closes the PAM session as
+// after any other end.
+TEST(LoginUtmp, HangupOrStopOfTheLineStillRecordsTheLogout)
+{
+    TK_REQUIRE_ROOT();
+    struct Case {
+        const char* what;
+        std::function<void(tk::Pty&, pid_t login)> end;
+    } cases[] = {
+        {"the line hangs up", [](tk::Pty& pty, pid_t) { pty.close_master(); }},
+        {"the line's service is stopped",
+         [](tk::Pty&, pid_t login) {
+             ::kill(login, SIGTERM);
+             ::kill(login, SIGHUP);
+         }},
+    };
+    for (const auto& c : cases) {
+        tk::in_sandbox([&](tk::Sandbox&) {
+            SCOPED_TRACE(c.what);
+            ASSERT_TRUE(login_test::write_login_site(
+                "", tk::pam_stack_unix() + "session optional pam_exec.so /etc/pam-calls\n"));
+            ASSERT_TRUE(tk::write_file("/etc/pam-calls", "#!/bin/sh\necho \"$PAM_TYPE\" >>/run/pam-calls.log\n", 0755));
+            ASSERT_TRUE(login_test::add_alice());
+            ASSERT_TRUE(tk::set_recorder_mode("wait"));
+            ASSERT_TRUE(tk::write_utmp_file("/run/utmp", {}));
+            ASSERT_TRUE(tk::write_file("/var/log/wtmp", ""));
+            tk::Pty pty;
+            ASSERT_TRUE(pty.open());
+            login_test::LineStart start;
+            start.entry_id = "L7";
+            tk::Process login = login_test::start_on_line(pty, {"--", "alice"}, start);
+            ASSERT_TRUE(answer(pty, "", password)) << pty.transcript();
+            ASSERT_TRUE(pty.expect("recorder waiting")) << pty.transcript();
+            auto r = login_test::take_recording();
+            ASSERT_TRUE(r);
+
+            const auto ended_from = static_cast<int32_t>(::time(nullptr));
+            c.end(pty, login.pid());
+            auto st = login.wait();
+            EXPECT_TRUE(st.exited && st.code == 0) << tk::describe(st);
+
+            auto utmp = tk::read_utmp_file("/run/utmp");
+            ASSERT_EQ(utmp.size(), 1u);
+            EXPECT_EQ(utmp[0].ut_type, DEAD_PROCESS);
+            EXPECT_EQ(utmp[0].ut_pid, r->pid);
+            EXPECT_EQ(tk::field(utmp[0].ut_id), "L7");
+            EXPECT_EQ(tk::field(utmp[0].ut_user), "");
+            EXPECT_GE(utmp[0].ut_tv.tv_sec, ended_from);
+            auto wtmp = tk::read_utmp_file("/var/log/wtmp");
+            ASSERT_EQ(wtmp.size(), 2u);
+            EXPECT_EQ(wtmp[0].ut_type, USER_PROCESS);
+            EXPECT_EQ(std::memcmp(&wtmp[1], &utmp[0], sizeof utmp[0]), 0);
+            EXPECT_EQ(tk::read_file("/run/pam-calls.log").value_or(""), "open_session\nclose_session\n");
+            EXPECT_NE(::kill(r->pid, 0), 0) << "the session has ended";
+        });
+    }
 }
 
 // Any user who may read utmp and wtmp can hold a read lock on them. The
