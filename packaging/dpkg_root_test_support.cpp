@@ -2,6 +2,7 @@
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,28 +84,63 @@ bool copy_with_libraries(const std::string& root, const std::string& program, co
 
 }  // namespace
 
-bool DpkgRoot::create(const std::string& dir, std::string& error)
+bool DpkgRoot::create(const std::string& dir, UsrLayout layout, std::string& error)
 {
     dir_ = dir;
-    // Merged /usr, as on the device's distribution: /bin/login is
-    // /usr/bin/login.
-    for (const char* d : {"/usr/bin", "/usr/sbin", "/usr/lib", "/usr/lib64", "/tmp", "/var/lib/dpkg/info",
+    for (const char* d : {"/usr/bin", "/usr/sbin", "/usr/lib", "/usr/lib64", "/tmp", "/dev", "/var/lib/dpkg/info",
                           "/var/lib/dpkg/updates", "/var/lib/dpkg/triggers"})
         if (!tk::make_dirs(dir + d))
             return fail_errno(error, std::string("mkdir ") + d);
-    for (const char* link : {"bin", "sbin", "lib", "lib64"})
-        if (::symlink((std::string("usr/") + link).c_str(), (dir + "/" + link).c_str()) != 0)
-            return fail_errno(error, std::string("symlink ") + link);
     if (::chmod((dir + "/tmp").c_str(), 01777) != 0)
         return fail_errno(error, "chmod /tmp");
+    // The maintainer scripts run chrooted into the root and send output to
+    // /dev/null.
+    if (::mknod((dir + "/dev/null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0 ||
+        ::chmod((dir + "/dev/null").c_str(), 0666) != 0)
+        return fail_errno(error, "mknod /dev/null");
     if (!tk::write_file(dir + "/var/lib/dpkg/status", "") || !tk::write_file(dir + "/var/lib/dpkg/available", ""))
         return fail_errno(error, "create the package database");
 
-    auto divert = host_program("dpkg-divert");
-    if (!divert)
-        return fail(error, "dpkg-divert is not installed");
-    return copy_with_libraries(dir, "/bin/sh", "/bin/sh", error) &&
-           copy_with_libraries(dir, *divert, "/usr/bin/dpkg-divert", error);
+    // The top directories as the layout has them (/bin a link to usr/bin on
+    // merged /usr), in the root and in the base package that owns them.
+    std::string base = dir + ".base";
+    const std::string control =
+        "Package: stand-in-base\nVersion: 1\nArchitecture: all\nEssential: yes\n"
+        "Maintainer: Device console team <console-team@device.example>\n"
+        "Description: stand-in owner of the top directories\n";
+    if (!tk::make_dirs(base + "/DEBIAN") || !tk::write_file(base + "/DEBIAN/control", control))
+        return fail_errno(error, "lay out the base package");
+    for (const char* top : {"bin", "sbin", "lib", "lib64"}) {
+        for (const std::string& tree : {dir, base}) {
+            std::string at = tree + "/" + top;
+            bool made = layout == UsrLayout::merged
+                            ? ::symlink((std::string("usr/") + top).c_str(), at.c_str()) == 0
+                            : tk::make_dirs(at);
+            if (!made)
+                return fail_errno(error, std::string("lay out /") + top);
+        }
+    }
+    for (const char* d : {"/usr/bin", "/usr/sbin", "/usr/lib", "/usr/lib64"})
+        if (!tk::make_dirs(base + d))
+            return fail_errno(error, std::string("mkdir ") + d);
+    if (!build_deb(base, base + ".deb", error))
+        return false;
+    tk::RunResult installed = dpkg({"--install", base + ".deb"});
+    if (!succeeded(installed))
+        return fail(error, "install the base package: " + tk::describe(installed.status) + "\n" + installed.err);
+
+    // What the maintainer scripts run: the shell, diversions, the package
+    // database's queries, version comparisons and file moves.
+    if (!copy_with_libraries(dir, "/bin/sh", "/bin/sh", error))
+        return false;
+    for (const char* tool : {"dpkg-divert", "dpkg-query", "dpkg", "grep", "mv"}) {
+        auto program = host_program(tool);
+        if (!program)
+            return fail(error, std::string(tool) + " is not installed");
+        if (!copy_with_libraries(dir, *program, std::string("/usr/bin/") + tool, error))
+            return false;
+    }
+    return true;
 }
 
 tk::RunResult DpkgRoot::dpkg(const std::vector<std::string>& args) const

@@ -1,8 +1,9 @@
 // Installing packages with the machine's own dpkg, but never into the
 // machine's own root or package database: a private root directory with an
 // empty database (dpkg --root), laid out with merged /usr like the device's
-// distribution and holding just the shell and dpkg-divert, which the
-// maintainer scripts call (dpkg runs them chrooted into that root).
+// distribution or with /bin and /usr/bin apart like older systems, and
+// holding just the shell and the tools the maintainer scripts call (dpkg
+// runs them chrooted into that root).
 #pragma once
 
 #include <string>
@@ -12,11 +13,18 @@
 
 namespace delivery {
 
+// Where /bin, /sbin and /lib lie: links into /usr (merged /usr), or
+// directories of their own.
+enum class UsrLayout { merged, split };
+
 class DpkgRoot {
 public:
-    // Lays the root out in `dir` (an existing, empty directory). False with
-    // the reason in `error` when a step fails.
-    bool create(const std::string& dir, std::string& error);
+    // Lays the root out in `dir` (an existing, empty directory). dpkg
+    // removes a directory, even a link standing in for one, with the last
+    // package that lists it: as on a real system, a base package owns the
+    // top directories and links, so that they stay. Its package file is
+    // left beside `dir`. False with the reason in `error` when a step fails.
+    bool create(const std::string& dir, UsrLayout layout, std::string& error);
 
     // Runs `dpkg --root=DIR args...`.
     tk::RunResult dpkg(const std::vector<std::string>& args) const;
