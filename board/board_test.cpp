@@ -366,25 +366,35 @@ TEST_F(BoardTest, ImageHoldsNoOtherLoginProgramOrLineOpener)
     EXPECT_EQ(run("systemctl is-active termline@ttyAMA0.service"), "active\n");
 }
 
-// The board's setup installed a stand-in owner of /bin/login and the two
-// manual pages, then the package over it, purged it and installed it again.
+// The board's setup installed a stand-in owner of the login program, which
+// it ships as /usr/bin/login as the distribution's newer releases do, and of
+// the two manual pages; then the package over it, purged it, installed it
+// again and installed the stand-in again. On this merged-/usr system both
+// names of the program are one file: ours while the package is installed,
+// the stand-in's once it is gone, and the stand-in's files always where
+// dpkg's database says they are.
 TEST_F(BoardTest, PackageInstallsOverAnotherOwnerOfLoginAndGivesItsFilesBack)
 {
     const std::string diverted =
         "diversion of /bin/login to /bin/login.distrib by consolelayer\n"
+        "diversion of /usr/bin/login to /usr/bin/login.usr.distrib by consolelayer\n"
         "diversion of /usr/share/man/man1/login.1.gz to /usr/share/man/man1/login.distrib.1.gz by consolelayer\n"
         "diversion of /usr/share/man/man5/login.defs.5.gz to /usr/share/man/man5/login.defs.distrib.5.gz by "
         "consolelayer\n"
         "/bin/login: a program\n"
-        "/bin/login.distrib present\n"
+        "/usr/bin/login: a program\n"
+        "/usr/bin/login.usr.distrib present\n"
         "/usr/share/man/man1/login.distrib.1.gz present\n"
         "/usr/share/man/man5/login.defs.distrib.5.gz present\n";
     std::string expected = "== installed\n";
     expected.append(diverted)
-        .append("== purged\n/bin/login: echo \"stand-in login\"\n== installed again\n")
+        .append("== purged\n/bin/login: echo \"stand-in login\"\n/usr/bin/login: echo \"stand-in login\"\n")
+        .append("== installed again\n")
+        .append(diverted)
+        .append("== stand-in installed again\n")
         .append(diverted);
     EXPECT_EQ(run("cat /run/board-divert"), expected);
-    EXPECT_EQ(run("/bin/login.distrib; zcat /usr/share/man/man1/login.distrib.1.gz"),
+    EXPECT_EQ(run("/usr/bin/login.usr.distrib; zcat /usr/share/man/man1/login.distrib.1.gz"),
               "stand-in login\nstand-in login(1)\n");
 }
 
