@@ -15,6 +15,17 @@ constexpr size_t kTargetMax = 1024;
 
 constexpr const char* kWrapperPaths[] = {"/usr/bin/X11/X", "/usr/X11R6/bin/X", "/usr/bin/X"};
 
+// The link leads, through any number of links, to the very file this
+// process runs: the launcher under another name (the package installs it
+// as /usr/bin/Dispgate), which would only start itself again and again.
+bool leads_to_this_program()
+{
+    struct stat server {}, self {};
+    if (stat(kServerLink, &server) != 0 || stat("/proc/self/exe", &self) != 0)
+        return false;  // a dangling link is refused by the next check
+    return server.st_dev == self.st_dev && server.st_ino == self.st_ino;
+}
+
 }  // namespace
 
 bool points_back_to_wrapper(const std::string& target)
@@ -53,7 +64,7 @@ bool read_server_link(std::string& server_target)
     }
     server_target.assign(target, static_cast<size_t>(n));
 
-    if (points_back_to_wrapper(server_target)) {
+    if (points_back_to_wrapper(server_target) || leads_to_this_program()) {
         std::fprintf(stderr, "X: %s points back to X wrapper executable, aborting.\n", kServerLink);
         return false;
     }

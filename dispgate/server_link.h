@@ -7,8 +7,9 @@ inline constexpr const char* kServerLink = "/etc/X11/X";
 inline constexpr const char* kServerDir = "/etc/X11";
 
 // Reads the link's target into `server_target` and checks it: the link must
-// exist and be a symbolic link, must not lead back to this launcher's own
-// paths, and must be executable for the real user. On failure the refusal is
+// exist and be a symbolic link, must not lead back to this launcher (its
+// usual paths, or the file this process runs under whatever name), and must
+// be executable for the real user. On failure the refusal is
 // written to standard error and false is returned.
 bool read_server_link(std::string& server_target);
 

@@ -9,6 +9,12 @@
 
 namespace {
 
+// The set-user-ID copy of the launcher the tests run.
+std::string launcher()
+{
+    return tk::install_setuid_copy(tk::built_program("Dispgate"), "X");
+}
+
 void relink(const std::string& target)
 {
     ::unlink("/etc/X11/X");
@@ -58,6 +64,25 @@ TEST(ServerLink, ChecksInOrderWithExactMessages)
          "X: /etc/X11/X points back to X wrapper executable, aborting.\n"},
         {"back to /usr/X11R6/bin/X", [] { relink("/usr/X11R6/bin/X"); }, dgtest::kUser,
          "X: /etc/X11/X points back to X wrapper executable, aborting.\n"},
+        // The launcher itself under another name: it would start itself
+        // over and over.
+        {"back to the launcher", [] { relink(launcher()); }, dgtest::kUser,
+         "X: /etc/X11/X points back to X wrapper executable, aborting.\n"},
+        {"back to the launcher through another link",
+         [] {
+             ::unlink("/etc/X11/Xalias");
+             ASSERT_EQ(::symlink(launcher().c_str(), "/etc/X11/Xalias"), 0);
+             relink("Xalias");
+         },
+         0, "X: /etc/X11/X points back to X wrapper executable, aborting.\n"},
+        {"back to the launcher under another file name",
+         [] {
+             const std::string other = "/run/setuid/Dispgate";
+             ::unlink(other.c_str());
+             ASSERT_EQ(::link(launcher().c_str(), other.c_str()), 0);
+             relink(other);
+         },
+         dgtest::kUser, "X: /etc/X11/X points back to X wrapper executable, aborting.\n"},
         {"not executable",
          [] {
              tk::write_file("/etc/X11/Xplain", "plain\n", 0644);
