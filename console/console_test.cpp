@@ -466,7 +466,14 @@ TEST(Console, RefusesUnknownOptions)
     for (const auto& args : cases) {
         auto r = run_console(args);
         EXPECT_TRUE(r.status.exited && r.status.code == 2) << args.back() << ": " << tk::describe(r.status);
-        EXPECT_NE(r.err.find("Usage: console-sandbox"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Usage: tools/console"), std::string::npos) << r.err;
+    }
+    for (const char* ask : {"--help", "-h"}) {
+        auto r = run_console({ask});
+        EXPECT_TRUE(r.status.exited && r.status.code == 0) << ask << ": " << tk::describe(r.status);
+        EXPECT_EQ(r.out.rfind("Usage: tools/console", 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("--memory MIB"), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "");
     }
 }
 

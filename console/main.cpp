@@ -6,11 +6,8 @@
 // of the machine is read-only inside, and the device's root is an
 // unprivileged ID of the machine.
 //
-//   console-sandbox            interactive: log in, use the shell, log out
-//   console-sandbox --demo [--command TEXT]
-//                              types the name, the password and the command
-//                              itself and prints the line's transcript
-//   --memory MIB               the device's memory limit (default 512)
+// Run through tools/console, which builds the tree first; its options and
+// texts are those of tools/console (see `help` below).
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -46,7 +43,24 @@ struct Options {
     console::Limits limits;
 };
 
-const char usage[] = "Usage: console-sandbox [--memory MIB] [--demo [--command TEXT]]\n";
+// Messages name the command people type; the program is run through it.
+const char usage[] = "Usage: tools/console [--no-build] [--memory MIB] [--demo [--command TEXT]]\n";
+const char help[] =
+    "A throw-away device console on this terminal: log in on the built termline\n"
+    "and login as the demo account (its name and password are shown before the\n"
+    "banner), use the shell, log out; the device and all it wrote are then gone.\n"
+    "Needs root; root inside the device is an unprivileged ID of the machine.\n"
+    "\n"
+    "  --demo            log in, run the command and log out without a person;\n"
+    "                    print the line's transcript and the device's log\n"
+    "  --command TEXT    the command --demo runs (default: id; tty; echo\n"
+    "                    \"TERM=$TERM\"; who)\n"
+    "  --memory MIB      the device's memory limit (default 512)\n"
+    "  --no-build        (first) do not install what is missing nor build\n"
+    "  --help            this text\n"
+    "\n"
+    "^] ends the console at once. CONSOLE_BUILD_DIR names the build tree\n"
+    "(default build/).\n";
 
 // A whole number of MiB the device can start in.
 bool parse_mib(const char* text, unsigned& out)
@@ -125,16 +139,22 @@ void end_device(int)
 int main(int argc, char** argv)
 {
     Options o;
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(usage, stdout);
+        std::fputs(help, stdout);
+        return 0;
+    }
     if (!parse(argc, argv, o)) {
         std::fputs(usage, stderr);
+        std::fputs("Try tools/console --help.\n", stderr);
         return 2;
     }
     if (::geteuid() != 0) {
-        std::fputs("console-sandbox: needs root for its private namespaces\n", stderr);
+        std::fputs("console: needs root for its private namespaces\n", stderr);
         return 1;
     }
     if (!o.demo && (!::isatty(0) || !::isatty(1))) {
-        std::fputs("console-sandbox: needs a terminal (or use --demo)\n", stderr);
+        std::fputs("console: needs a terminal (or use --demo)\n", stderr);
         return 1;
     }
     console::DemoAccount account;
@@ -142,12 +162,12 @@ int main(int argc, char** argv)
     console::IdRange ids;
     std::string error;
     if (!console::choose_id_range(ids, error)) {
-        std::fprintf(stderr, "console-sandbox: no IDs for the device: %s\n", error.c_str());
+        std::fprintf(stderr, "console: no IDs for the device: %s\n", error.c_str());
         return 1;
     }
     console::MemoryLimit memory;
     if (!memory.create(o.limits.memory_mib, error))
-        std::fprintf(stderr, "console-sandbox: the device's memory is not limited: %s\n", error.c_str());
+        std::fprintf(stderr, "console: the device's memory is not limited: %s\n", error.c_str());
     std::printf("Throw-away device console. Log in as \"%s\" with the password \"%s\".\n", account.name.c_str(),
                 account.password.c_str());
     if (!o.demo)
@@ -161,7 +181,7 @@ int main(int argc, char** argv)
         device_pid = console::start_device(setup, memory.active() ? &memory : nullptr,
                                            [&] { return run_session(o, account); });
         if (device_pid < 0) {
-            std::fprintf(stderr, "console-sandbox: fork: %s\r\n", std::strerror(errno));
+            std::fprintf(stderr, "console: fork: %s\r\n", std::strerror(errno));
             return 1;
         }
         for (int sig : {SIGTERM, SIGHUP, SIGINT})
