@@ -366,6 +366,30 @@ TEST_F(BoardTest, ImageHoldsNoOtherLoginProgramOrLineOpener)
     EXPECT_EQ(run("systemctl is-active termline@ttyAMA0.service"), "active\n");
 }
 
+// The trace service runs under an identity of its own, with no way to
+// write the system's files, and sees neither homes nor the system's /tmp.
+// Its view of the tree is read through its root directory in /proc.
+TEST_F(BoardTest, LinkscribeRunsUnprivilegedInAReadOnlyTree)
+{
+    std::string pid = run("pidof linkscribe");
+    pid.erase(pid.find_last_not_of('\n') + 1);
+    ASSERT_TRUE(!pid.empty() && pid != "0") << "linkscribe is not running";
+    const std::string uid = run("awk '/^Uid:/ { print $2 }' /proc/" + pid + "/status");
+    EXPECT_TRUE(uid != "0\n" && !uid.empty()) << uid;
+    EXPECT_EQ(run("grep -E '^(NoNewPrivs|Seccomp):' /proc/" + pid + "/status"), "NoNewPrivs:\t1\nSeccomp:\t2\n");
+
+    const std::string root = "/proc/" + pid + "/root";
+    int status = -1;
+    for (const char* dir : {"/etc", "/usr/sbin", "/var/log", "/run", "/run/lock", "/dev/shm"}) {
+        SCOPED_TRACE(dir);
+        const std::string probe = root + dir + "/board-probe";
+        EXPECT_EQ(run("touch " + probe, &status), "touch: cannot touch '" + probe + "': Read-only file system\n");
+        EXPECT_EQ(status, 1);
+    }
+    EXPECT_EQ(run("ls -A /home; ls -A " + root + "/home"), "alice\n");
+    EXPECT_EQ(run("touch /tmp/board-probe; ls -A " + root + "/tmp; rm /tmp/board-probe"), "");
+}
+
 // The board's setup installed a stand-in owner of the login program, which
 // it ships as /usr/bin/login as the distribution's newer releases do, and of
 // the two manual pages; then the package over it, purged it, installed it
