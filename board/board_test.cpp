@@ -160,6 +160,16 @@ protected:
 
     static void log_out() { ASSERT_TRUE(line().send("exit\r")); }
 
+    // logind's sessions as user and terminal, one a line, once no more
+    // than `count` are left (or after 20 s): a session ends moments after
+    // its last process.
+    static std::string sessions_when_at_most(int count)
+    {
+        const std::string list = "loginctl list-sessions --no-legend";
+        return run("i=0; while [ $(" + list + " | wc -l) -gt " + std::to_string(count) +
+                   " ] && [ $i -lt 100 ]; do sleep 0.2; i=$((i + 1)); done; " + list + " | awk '{ print $3, $NF }'");
+    }
+
     static std::unique_ptr<Machine> machine_;
     static std::string boot_error_;
     static std::string work_;
@@ -168,6 +178,7 @@ protected:
     static std::string banner_;
     static bool powered_off_;
     static bool line_lost_;
+    static std::string alice_session_;  // logind's ID of alice's first session
 };
 
 std::unique_ptr<Machine> BoardTest::machine_;
@@ -178,6 +189,7 @@ TestAccount BoardTest::root_;
 std::string BoardTest::banner_;
 bool BoardTest::powered_off_ = false;
 bool BoardTest::line_lost_ = false;
+std::string BoardTest::alice_session_;
 
 void BoardTest::SetUpTestSuite()
 {
@@ -277,6 +289,30 @@ TEST_F(BoardTest, UserLogsInWithNameAndPasswordAndGetsAShell)
     EXPECT_EQ(run("pwd"), "/home/alice\n");
 }
 
+// pam_systemd registers the login with logind: a session of the user on the
+// line, with the user's runtime directory; the session's processes run in
+// its own scope, not in the line's service. A serial line belongs to no
+// seat (seats gather virtual consoles and graphical devices), so the
+// session has none.
+TEST_F(BoardTest, LoginIsALogindSessionOfTheUserOnTheLine)
+{
+    alice_session_ = run("echo $XDG_SESSION_ID");
+    alice_session_.erase(alice_session_.find_last_not_of('\n') + 1);
+    ASSERT_FALSE(alice_session_.empty()) << "the session has no XDG_SESSION_ID";
+    EXPECT_EQ(run("loginctl list-sessions --no-legend | awk '{ $1 = $1; print }'"),
+              alice_session_ + " 1000 alice ttyAMA0\n");
+    EXPECT_EQ(run("loginctl show-session " + alice_session_ + " -p Name -p TTY -p Class -p Type -p State | sort"),
+              "Class=user\nName=alice\nState=active\nTTY=ttyAMA0\nType=tty\n");
+    EXPECT_EQ(run("echo $XDG_RUNTIME_DIR; stat -c '%U %G %a' \"$XDG_RUNTIME_DIR\""),
+              "/run/user/1000\nalice alice 700\n");
+    EXPECT_EQ(run("cat /proc/self/cgroup"),
+              "0::/user.slice/user-1000.slice/session-" + alice_session_ + ".scope\n");
+    // A job the user leaves behind, for LeftoverJobOfALoggedOutUserIsLogindsNotTheLines.
+    int status = -1;
+    run("nohup sleep 86400 >/dev/null 2>&1 &", &status);
+    EXPECT_EQ(status, 0);
+}
+
 TEST_F(BoardTest, DispgateIsSetUserIdRootAndRefusesTheSerialLineUnderTheConsolePolicy)
 {
     EXPECT_EQ(run("stat -c '%A %U %G' /usr/bin/Dispgate"), "-rwsr-xr-x root root\n");
@@ -366,6 +402,26 @@ TEST_F(BoardTest, ImageHoldsNoOtherLoginProgramOrLineOpener)
     EXPECT_EQ(run("systemctl is-active termline@ttyAMA0.service"), "active\n");
 }
 
+// The image keeps the distribution's logind policy: a user's processes
+// outlive the logout (KillUserProcesses=no). The job alice left runs on in
+// her session's scope, which logind keeps as closing until it ends; the
+// line's service holds none of it.
+TEST_F(BoardTest, LeftoverJobOfALoggedOutUserIsLogindsNotTheLines)
+{
+    ASSERT_FALSE(alice_session_.empty()) << "alice's session was not seen";
+    std::string pid = run("pidof sleep");
+    pid.erase(pid.find_last_not_of('\n') + 1);
+    ASSERT_FALSE(pid.empty()) << "the job alice left is gone";
+    EXPECT_EQ(run("cat /proc/" + pid + "/cgroup"),
+              "0::/user.slice/user-1000.slice/session-" + alice_session_ + ".scope\n");
+    EXPECT_EQ(run("loginctl show-session " + alice_session_ + " -p State --value"), "closing\n");
+    // Once the job ends, so does the session.
+    int status = -1;
+    run("kill " + pid, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(sessions_when_at_most(1), "root ttyAMA0\n");
+}
+
 // The trace service runs under an identity of its own, with no way to
 // write the system's files, and sees neither homes nor the system's /tmp.
 // Its view of the tree is read through its root directory in /proc.
@@ -450,9 +506,16 @@ TEST_F(BoardTest, DispgateStartsTheServerForAnOrdinaryUserWhenThePolicyAllows)
     ASSERT_TRUE(banner(seconds(120)));
 }
 
-TEST_F(BoardTest, PowersOffAndHandsBackItsRecords)
+// alice left nothing behind this time: her session ended with her logout.
+TEST_F(BoardTest, SessionIsGoneAfterLogout)
 {
     ASSERT_TRUE(log_in(root_));
+    EXPECT_EQ(sessions_when_at_most(1), "root ttyAMA0\n");
+}
+
+// In the root session of the test before.
+TEST_F(BoardTest, PowersOffAndHandsBackItsRecords)
+{
     ASSERT_TRUE(line().send("systemctl poweroff\r"));
     tk::ExitStatus off = machine_->wait_off(seconds(180));
     ASSERT_TRUE(off.exited && off.code == 0) << "qemu: " << tk::describe(off) << "\n" << machine_->console_tail();
