@@ -18,18 +18,6 @@ void remove_path(const std::string& path)
         ::rmdir(path.c_str());
 }
 
-std::string read_all(int fd)
-{
-    std::string out;
-    if (::lseek(fd, 0, SEEK_SET) != 0)
-        return out;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0)
-        out.append(buf, static_cast<size_t>(n));
-    return out;
-}
-
 std::string setuid_launcher()
 {
     const std::string installed = "/run/setuid/X";
@@ -62,14 +50,23 @@ void write_policy(const std::string& text)
     EXPECT_TRUE(tk::write_file(std::string(kServerDir) + "/Dispgate.config", text));
 }
 
-Launch launch(const LaunchOptions& options)
+std::string read_all(int fd)
 {
-    Launch result;
+    std::string out;
+    if (::lseek(fd, 0, SEEK_SET) != 0)
+        return out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0)
+        out.append(buf, static_cast<size_t>(n));
+    return out;
+}
+
+tk::Process start(const LaunchOptions& options, int out_fd, int err_fd)
+{
     const std::string program = setuid_launcher();
     EXPECT_FALSE(program.empty()) << "cannot install the set-user-ID launcher";
 
-    tk::Fd err(::memfd_create("launcher-stderr", MFD_CLOEXEC));
-    tk::Fd out(::memfd_create("launcher-stdout", MFD_CLOEXEC));
     tk::SpawnOptions spawn;
     spawn.path = program;
     spawn.argv = {"X"};
@@ -80,11 +77,18 @@ Launch launch(const LaunchOptions& options)
     spawn.umask = options.umask;
     spawn.cwd = options.cwd;
     spawn.stdin_fd = options.stdin_fd;
-    spawn.stdout_fd = out.get();
-    spawn.stderr_fd = err.get();
+    spawn.stdout_fd = out_fd;
+    spawn.stderr_fd = err_fd;
     spawn.in_child = options.in_child;
+    return options.pty ? options.pty->spawn(spawn) : tk::spawn(spawn);
+}
 
-    tk::Process process = options.pty ? options.pty->spawn(spawn) : tk::spawn(spawn);
+Launch launch(const LaunchOptions& options)
+{
+    Launch result;
+    tk::Fd err(::memfd_create("launcher-stderr", MFD_CLOEXEC));
+    tk::Fd out(::memfd_create("launcher-stdout", MFD_CLOEXEC));
+    tk::Process process = start(options, out.get(), err.get());
     const pid_t pid = process.pid();
     result.status = process.wait(10000);
     result.err = read_all(err.get());

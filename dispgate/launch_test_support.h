@@ -1,6 +1,7 @@
 // Running the launcher in tests: installed set-user-ID root inside the
 // sandbox and started by root or by an unprivileged user, with the test
-// kit's recorder standing in for the X server.
+// kit's recorder standing in for the X server unless a test links a real
+// one.
 #pragma once
 
 #include <sys/types.h>
@@ -43,6 +44,13 @@ struct Launch {
 };
 
 Launch launch(const LaunchOptions& options);
+
+// Starts the launcher without waiting for it, for a server that keeps
+// running, with standard output and error on the descriptors given.
+tk::Process start(const LaunchOptions& options, int out_fd, int err_fd);
+
+// Everything written so far to a file such as a memfd, from its start.
+std::string read_all(int fd);
 
 // The launcher stopped with exactly `err` on standard error and exit status
 // 1, without starting the server. `what` names the case in failures.
