@@ -618,12 +618,43 @@ TEST_F(BoardRecordsTest, WtmpAndUtmpHoldTheSessionsOfTheLine)
     }
     EXPECT_EQ(sessions, (std::vector<std::string>{"alice", "root", "alice", "root"}));
 
-    // utmp keeps one entry for the line, replaced at each step.
+    // Every session has its logout: the next record of the line after the
+    // login is login's DEAD_PROCESS record with the session's process ID
+    // and no user, whether the user logged out or the board powered off
+    // (systemd stopping the line) - and no second one from systemd.
+    int logouts = 0;
+    for (size_t i = 1; i < wtmp.size(); ++i) {
+        const utmp& u = wtmp[i];
+        if (u.ut_type != USER_PROCESS)
+            continue;
+        const std::string session = tk::field(u.ut_user) + " (record " + std::to_string(i) + ")";
+        const utmp* next = nullptr;
+        for (size_t j = i + 1; j < wtmp.size() && next == nullptr; ++j)
+            if (tk::field(wtmp[j].ut_line) == "ttyAMA0")
+                next = &wtmp[j];
+        ASSERT_NE(next, nullptr) << "no record of the line after the login of " << session;
+        EXPECT_EQ(next->ut_type, DEAD_PROCESS) << session;
+        EXPECT_EQ(next->ut_pid, u.ut_pid) << session;
+        EXPECT_EQ(tk::field(next->ut_id), tk::field(u.ut_id)) << session;
+        EXPECT_EQ(tk::field(next->ut_user), "") << session;
+        EXPECT_GE(next->ut_tv.tv_sec, u.ut_tv.tv_sec) << session;
+        logouts += next->ut_type == DEAD_PROCESS;
+        int dead_records = 0;
+        for (const utmp& w : wtmp)
+            dead_records += w.ut_type == DEAD_PROCESS && w.ut_pid == u.ut_pid;
+        EXPECT_EQ(dead_records, 1) << session;
+    }
+    EXPECT_EQ(logouts, 4);
+
+    // utmp keeps one entry for the line, replaced at each step; after the
+    // last logout nobody is logged in.
     auto utmp_records = tk::read_utmp_file(work_ + "/output/utmp");
     ASSERT_FALSE(utmp_records.empty()) << "no utmp on the output disk";
     int line_entries = 0;
-    for (const auto& u : utmp_records)
+    for (const auto& u : utmp_records) {
         line_entries += tk::field(u.ut_line) == "ttyAMA0";
+        EXPECT_NE(u.ut_type, USER_PROCESS) << tk::field(u.ut_user) << " still logged in on " << tk::field(u.ut_line);
+    }
     EXPECT_EQ(line_entries, 1);
 }
 
