@@ -2,16 +2,15 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "defs.h"
 #include "env.h"
@@ -31,30 +30,74 @@ bool file_exists(const char* path)
     return ::stat(path, &st) == 0;
 }
 
+// The process's supplementary groups.
+bool own_groups(std::vector<gid_t>& groups)
+{
+    const int count = ::getgroups(0, nullptr);
+    if (count < 0)
+        return false;
+    groups.resize(static_cast<size_t>(count));
+    return ::getgroups(count, groups.data()) == count;
+}
+
+// The supplementary groups the account gets at login: its group and the
+// groups that list it as a member, as initgroups sets them.
+bool account_groups(const passwd& account, std::vector<gid_t>& groups)
+{
+    int room = 32;
+    for (;;) {
+        groups.resize(static_cast<size_t>(room));
+        int count = room;
+        if (::getgrouplist(account.pw_name, account.pw_gid, groups.data(), &count) >= 0) {
+            groups.resize(static_cast<size_t>(count));
+            return true;
+        }
+        if (count <= room)
+            return false;
+        room = count;
+    }
+}
+
+// setfsuid and setfsgid report no failure: each returns the ID it
+// replaced. Asked to set an invalid ID they change nothing and return the
+// current one, which confirms the change.
+bool set_fsuid(uid_t uid)
+{
+    ::setfsuid(uid);
+    return ::setfsuid(static_cast<uid_t>(-1)) == static_cast<int>(uid);
+}
+
+bool set_fsgid(gid_t gid)
+{
+    ::setfsgid(gid);
+    return ::setfsgid(static_cast<gid_t>(-1)) == static_cast<int>(gid);
+}
+
 // Whether `path` exists for the account itself: a name in the user's own
 // directory must not let root look further than the user could (a link
 // there to a root-only path would tell the user whether that path exists).
-// As root the test runs in a child that has taken on the account's group
-// IDs and user ID; a child that cannot be made counts as no file.
+// As root the lookup runs with the account's file-system identity: its
+// supplementary groups, file-system group ID and file-system user ID (which
+// also takes away root's file-system capabilities) are taken on for the one
+// lookup and given back after it. A step that fails counts as no file.
 bool exists_for(const passwd& account, const char* path)
 {
     if (::geteuid() != 0 || account.pw_uid == 0)
         return file_exists(path);
-    const pid_t child = ::fork();
-    if (child < 0)
+    const uid_t uid = account.pw_uid;
+    const gid_t gid = account.pw_gid;
+    std::vector<gid_t> own, user;
+    if (!own_groups(own) || !account_groups(account, user))
         return false;
-    if (child == 0) {
-        if (::setgid(account.pw_gid) != 0 || ::initgroups(account.pw_name, account.pw_gid) != 0 ||
-            ::setuid(account.pw_uid) != 0)
-            ::_exit(2);
-        ::_exit(file_exists(path) ? 0 : 1);
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
-            return false;
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const auto own_fsuid = static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1)));
+    const auto own_fsgid = static_cast<gid_t>(::setfsgid(static_cast<gid_t>(-1)));
+    const bool exists = ::setgroups(user.size(), user.data()) == 0 && set_fsgid(gid) && set_fsuid(uid) &&
+                        file_exists(path);
+    // The user ID first: it brings back the file-system capabilities. A
+    // program that could not get its own identity back must not go on.
+    if (!set_fsuid(own_fsuid) || !set_fsgid(own_fsgid) || ::setgroups(own.size(), own.data()) != 0)
+        std::exit(1);
+    return exists;
 }
 
 // Removes the line feed that ends `line`, if there is one.

@@ -1,5 +1,7 @@
 #include "quiet.h"
 
+#include <grp.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +57,51 @@ TEST(QuietLogin, HushFileInHomeOrListOfShellsAndUsers)
             auto r = run_forked([&] { return quiet_login_wanted(c.user) ? 1 : 0; });
             ASSERT_TRUE(r.status.exited) << tk::describe(r.status);
             EXPECT_EQ(r.status.code, c.quiet ? 1 : 0);
+        }
+    });
+}
+
+// The root program looks for the file in the home directory as the user
+// would: with the user's supplementary groups as well, and as root again
+// afterwards (its groups and its reach as root unchanged).
+TEST(QuietLogin, HushFileIsLookedUpWithTheUsersGroupsAndRootComesBack)
+{
+    TK_REQUIRE_ROOT();
+    tk::in_sandbox([](tk::Sandbox&) {
+        add_accounts();
+        ASSERT_TRUE(tk::add_group("staff", 1100, {"alice"}));
+        ASSERT_TRUE(write_login_defs("HUSHLOGIN_FILE .hushlogin\n"));
+        // A place only root and the group staff reach, and one that root
+        // reaches only by its file-system capabilities.
+        ASSERT_TRUE(tk::make_dirs("/run/staff", 0750));
+        ASSERT_EQ(::chown("/run/staff", 0, 1100), 0);
+        ASSERT_EQ(::chmod("/run/staff", 0750), 0);
+        ASSERT_TRUE(tk::write_file("/run/staff/hush", ""));
+        ASSERT_TRUE(tk::make_dirs("/run/private", 0700));
+        ASSERT_TRUE(tk::write_file("/run/private/secret", "", 0600));
+        ASSERT_EQ(::chown("/run/private", 1002, 1002), 0);
+        ASSERT_EQ(::symlink("/run/staff/hush", "/home/alice/.hushlogin"), 0);
+        ASSERT_EQ(::symlink("/run/staff/hush", "/home/bob/.hushlogin"), 0);
+        const gid_t root_groups[] = {0, 42};
+        for (const auto& [user, quiet] : {std::pair{"alice", true}, std::pair{"bob", false}}) {
+            SCOPED_TRACE(user);
+            auto r = run_forked([&, user = user] {
+                if (::setgroups(2, root_groups) != 0)
+                    return 10;
+                const int result = quiet_login_wanted(user) ? 1 : 0;
+                gid_t groups[8];
+                const int count = ::getgroups(8, groups);
+                if (count != 2 || groups[0] != 0 || groups[1] != 42)
+                    return 11;
+                if (::setfsuid(static_cast<uid_t>(-1)) != 0 || ::setfsgid(static_cast<gid_t>(-1)) != 0)
+                    return 12;
+                struct stat st{};
+                if (::stat("/run/private/secret", &st) != 0)
+                    return 13;
+                return result;
+            });
+            ASSERT_TRUE(r.status.exited) << tk::describe(r.status);
+            EXPECT_EQ(r.status.code, quiet ? 1 : 0);
         }
     });
 }
