@@ -19,12 +19,16 @@
 //                       [--bare-login PATH] [--idle-prompt PATH]
 //                       [--shell PATH] [--nosleep PATH]
 //                       [--pam-service FILE] [--login-defs FILE]
-//                       [--only login|termline]
+//                       [--only login|termline] [--show-mappings]
+//                       [--lang LOCALE]
 //
 // The defaults are the programs of this build tree and the shipped samples
 // of the source tree; on the device (the emulated board) the installed
 // programs and samples are named instead. Needs root. One warm-up pair of
-// each kind runs first and is not counted. No figure is judged: the
+// each kind runs first and is not counted. --show-mappings prints, for
+// the last pair, the resident memory of each mapping at the prompt.
+// --lang sets LANG for the programs (default C.UTF-8, what the service
+// manager passes on when the system names no locale; "" leaves it unset). No figure is judged: the
 // program fails only when a run fails.
 #include <sched.h>
 #include <signal.h>
@@ -64,6 +68,8 @@ struct Settings {
     std::string pam_service = FOOTPRINT_PAM_SERVICE;
     std::string login_defs = FOOTPRINT_LOGIN_DEFS;
     std::string only;  // "login" or "termline": that program's kinds alone
+    bool show_mappings = false;
+    std::string lang = "C.UTF-8";
 };
 
 const char kUser[] = "bench";
@@ -74,6 +80,10 @@ bool read_settings(int argc, char** argv, Settings& s)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--show-mappings") {
+            s.show_mappings = true;
+            continue;
+        }
         if (i + 1 >= argc)
             return false;
         const char* value = argv[++i];
@@ -95,6 +105,8 @@ bool read_settings(int argc, char** argv, Settings& s)
             s.pam_service = value;
         else if (arg == "--login-defs")
             s.login_defs = value;
+        else if (arg == "--lang")
+            s.lang = value;
         else if (arg == "--only" && (std::strcmp(value, "login") == 0 || std::strcmp(value, "termline") == 0))
             s.only = value;
         else
@@ -110,10 +122,12 @@ std::string directory_of(const std::string& path)
 }
 
 // The environment a line's programs get from the service manager.
-std::vector<std::string> line_env(const std::string& preload = "")
+std::vector<std::string> line_env(const Settings& s, const std::string& preload = "")
 {
     std::vector<std::string> env = {"PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin",
-                                    "LANG=C.UTF-8", "TERM=linux"};
+                                    "TERM=linux"};
+    if (!s.lang.empty())
+        env.push_back("LANG=" + s.lang);
     if (!preload.empty())
         env.push_back("LD_PRELOAD=" + preload);
     return env;
@@ -141,7 +155,7 @@ double kb_to_mb(long kb)
 
 // Runs the pairs of one kind, alternating which side goes first; false
 // with the failure printed when a run fails.
-bool run_kind(const Kind& kind, int pairs, tk::SyslogCapture& log)
+bool run_kind(const Kind& kind, const Settings& s, tk::SyslogCapture& log)
 {
     if (!kind.prepare()) {
         std::fprintf(stderr, "footprint: cannot write the site for \"%s\"\n", kind.title);
@@ -149,6 +163,7 @@ bool run_kind(const Kind& kind, int pairs, tk::SyslogCapture& log)
     }
     std::vector<PairSeries> series(kind.measures.size());
     RunFigures program, floor;
+    const int pairs = s.pairs;
     for (int i = -1; i < pairs; ++i) {
         const bool program_first = i % 2 == 0;
         for (int side = 0; side < 2; ++side) {
@@ -178,6 +193,9 @@ bool run_kind(const Kind& kind, int pairs, tk::SyslogCapture& log)
     if (!program.libraries.empty())
         std::printf("  mapped at the prompt: %s: %s\n                        floor: %s\n", kind.program,
                     program.libraries.c_str(), floor.libraries.c_str());
+    if (s.show_mappings && !program.resident_by_mapping.empty())
+        std::printf("  resident at the prompt, %s:\n%s  floor:\n%s", kind.program,
+                    program.resident_by_mapping.c_str(), floor.resident_by_mapping.c_str());
     std::fflush(stdout);
     return true;
 }
@@ -205,7 +223,7 @@ int run_benchmark(const Settings& s)
     permit.program = "login";
     permit.program_plan.argv = {s.login, "--", kUser};
     permit.floor_plan.argv = {s.bare_login, kUser};
-    permit.program_plan.env = permit.floor_plan.env = line_env();
+    permit.program_plan.env = permit.floor_plan.env = line_env(s);
     permit.program_plan.must_show = permit.floor_plan.must_show = kShellMark;
     permit.measures = {wall, cpu, peak};
     permit.prepare = [] { return tk::write_pam_service("login", tk::pam_stack_permit()); };
@@ -234,7 +252,7 @@ int run_benchmark(const Settings& s)
     idle.program = "termline";
     idle.program_plan.argv = {s.termline, "-L", "@LINE@", "115200,38400,9600", "linux"};
     idle.floor_plan.argv = {s.idle_prompt};
-    idle.program_plan.env = idle.floor_plan.env = line_env();
+    idle.program_plan.env = idle.floor_plan.env = line_env(s);
     idle.program_plan.prompt = idle.floor_plan.prompt = " login: ";
     idle.measures = {
         {"RSS at the prompt", "MB", [](const RunFigures& f) { return kb_to_mb(f.prompt_rss_kb); }},
@@ -244,14 +262,14 @@ int run_benchmark(const Settings& s)
 
     Kind quick = idle;
     quick.title = "termline, time to its prompt with sleeps skipped";
-    quick.program_plan.env = quick.floor_plan.env = line_env(s.nosleep);
+    quick.program_plan.env = quick.floor_plan.env = line_env(s, s.nosleep);
     quick.measures = {{"time to the prompt", "ms", [](const RunFigures& f) { return f.wall_ms; }}};
 
     std::printf("footprint of login and termline against their floors: medians of %d interleaved pairs;\n"
                 "the ratio is the median of the pairs' ratios\n",
                 s.pairs);
     for (const Kind* kind : {&permit, &shipped, &idle, &quick})
-        if ((s.only.empty() || s.only == kind->program) && !run_kind(*kind, s.pairs, log))
+        if ((s.only.empty() || s.only == kind->program) && !run_kind(*kind, s, log))
             return 1;
     return 0;
 }
@@ -265,7 +283,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
                      "usage: %s [--pairs N] [--login PATH] [--termline PATH] [--bare-login PATH] "
                      "[--idle-prompt PATH] [--shell PATH] [--nosleep PATH] [--pam-service FILE] "
-                     "[--login-defs FILE] [--only login|termline]\n",
+                     "[--login-defs FILE] [--only login|termline] [--show-mappings] [--lang LOCALE]\n",
                      argv[0]);
         return 2;
     }

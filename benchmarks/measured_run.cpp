@@ -10,10 +10,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "fd.h"
 #include "files.h"
@@ -64,6 +68,51 @@ std::string mapped_libraries(pid_t pid)
         line = end + 1;
     }
     return names;
+}
+
+// The resident kB of the process's mappings, summed by file (the
+// anonymous ones by their kind: heap, stack, or none).
+std::string resident_by_mapping(pid_t pid)
+{
+    auto smaps = tk::read_file("/proc/" + std::to_string(pid) + "/smaps");
+    std::vector<std::pair<std::string, long>> sums;
+    std::string current;
+    size_t line = 0;
+    while (smaps && line < smaps->size()) {
+        size_t end = smaps->find('\n', line);
+        if (end == std::string::npos)
+            end = smaps->size();
+        const std::string text = smaps->substr(line, end - line);
+        line = end + 1;
+        if (text.rfind("Rss:", 0) == 0) {
+            const long kb = std::atol(text.c_str() + 4);
+            auto it = std::find_if(sums.begin(), sums.end(), [&](const auto& s) { return s.first == current; });
+            if (it == sums.end())
+                sums.push_back({current, kb});
+            else
+                it->second += kb;
+            continue;
+        }
+        // A mapping's first line: address range, permissions, offset,
+        // device, inode and the name, if any.
+        const size_t dash = text.find('-');
+        if (dash == std::string::npos || text.find(':') < dash || text.size() < 20 || !std::isxdigit(text[0]))
+            continue;
+        size_t field = 0, at = 0;
+        while (field < 5 && at != std::string::npos) {
+            at = text.find(' ', at);
+            if (at != std::string::npos)
+                at = text.find_first_not_of(' ', at);
+            ++field;
+        }
+        current = at == std::string::npos ? "[anonymous]" : text.substr(at);
+    }
+    std::sort(sums.begin(), sums.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::string out;
+    for (const auto& [name, kb] : sums)
+        if (kb > 0)
+            out += "    " + std::to_string(kb) + " kB  " + name + "\n";
+    return out;
 }
 
 [[noreturn]] void exec_on_slave(const char* slave, const RunPlan& plan)
@@ -149,6 +198,7 @@ RunFigures measure_run(const RunPlan& plan)
             figures.prompt_rss_kb = status_kb(pid, "VmRSS");
             figures.prompt_hwm_kb = status_kb(pid, "VmHWM");
             figures.libraries = mapped_libraries(pid);
+            figures.resident_by_mapping = resident_by_mapping(pid);
             if (plan.answer.empty()) {
                 figures.wall_ms = now_ms() - start;
                 ::kill(pid, SIGKILL);

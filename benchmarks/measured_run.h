@@ -21,6 +21,9 @@ struct RunFigures {
     long prompt_rss_kb = 0;    // resident set at the prompt
     long prompt_hwm_kb = 0;    // largest resident set so far, at the prompt
     std::string libraries;     // the shared objects mapped at the prompt
+    // Resident kB of each file (or kind of anonymous memory) mapped at the
+    // prompt, largest first, one "  kB  name" line each.
+    std::string resident_by_mapping;
 };
 
 struct RunPlan {
