@@ -200,17 +200,23 @@ bool run_kind(const Kind& kind, const Settings& s, tk::SyslogCapture& log)
     return true;
 }
 
-bool write_site(const Settings& s)
+// The shipped configuration, read before the private root goes up: the
+// files may lie in the /etc the private root covers.
+struct ShippedFiles {
+    std::string pam_service;
+    std::string login_defs;
+};
+
+bool write_site(const Settings& s, const ShippedFiles& shipped)
 {
-    auto defs = tk::read_file(s.login_defs);
-    return defs && tk::write_file("/etc/login.defs", *defs) && tk::add_group(kUser, 4200) &&
+    return tk::write_file("/etc/login.defs", shipped.login_defs) && tk::add_group(kUser, 4200) &&
            tk::add_account({kUser, kPassword, 4200, 4200, "", "/home/bench", s.shell});
 }
 
-int run_benchmark(const Settings& s)
+int run_benchmark(const Settings& s, const ShippedFiles& files)
 {
     tk::SyslogCapture log;
-    if (!log.bind("/dev/log") || !write_site(s)) {
+    if (!log.bind("/dev/log") || !write_site(s, files)) {
         std::fprintf(stderr, "footprint: cannot set up the private root's system log and account\n");
         return 1;
     }
@@ -238,14 +244,12 @@ int run_benchmark(const Settings& s)
     shipped.measures = {
         {"typed password to the shell", "ms", [](const RunFigures& f) { return f.step_ms; }},
         {"RSS at the password prompt", "MB", [](const RunFigures& f) { return kb_to_mb(f.prompt_rss_kb); }},
+        {"peak RSS at the password prompt", "MB", [](const RunFigures& f) { return kb_to_mb(f.prompt_hwm_kb); }},
         wall,
         cpu,
         peak,
     };
-    shipped.prepare = [&s] {
-        auto stack = tk::read_file(s.pam_service);
-        return stack && tk::write_pam_service("login", *stack);
-    };
+    shipped.prepare = [&files] { return tk::write_pam_service("login", files.pam_service); };
 
     Kind idle;
     idle.title = "termline idle at its prompt";
@@ -291,6 +295,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: needs root (it works in a private root of its own)\n", argv[0]);
         return 1;
     }
+    auto pam_service = tk::read_file(settings.pam_service);
+    auto login_defs = tk::read_file(settings.login_defs);
+    if (!pam_service || !login_defs) {
+        std::fprintf(stderr, "%s: cannot read %s or %s\n", argv[0], settings.pam_service.c_str(),
+                     settings.login_defs.c_str());
+        return 1;
+    }
+    const ShippedFiles files{*pam_service, *login_defs};
     // A private root as the tests have: own mount, UTS and PID namespaces;
     // the benchmark's body is PID 1 there, and everything it starts ends
     // with it.
@@ -309,15 +321,14 @@ int main(int argc, char** argv)
         tk::PrivateRootOptions root;
         root.hostname = "board";
         for (const std::string* path : {&settings.login, &settings.termline, &settings.bare_login,
-                                        &settings.idle_prompt, &settings.shell, &settings.nosleep,
-                                        &settings.pam_service, &settings.login_defs})
+                                        &settings.idle_prompt, &settings.shell, &settings.nosleep})
             root.keep_reachable.push_back(directory_of(*path));
         std::string error;
         if (!tk::build_private_root(root, error)) {
             std::fprintf(stderr, "footprint: private root: %s\n", error.c_str());
             ::_exit(1);
         }
-        const int status = run_benchmark(settings);
+        const int status = run_benchmark(settings, files);
         std::fflush(nullptr);
         ::_exit(status);
     }
