@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "messages.h"
+
 namespace termline {
 
 namespace {
@@ -62,6 +64,8 @@ std::string format_message(const char* format, std::initializer_list<const char*
 void error_with(const char* format, std::initializer_list<const char*> args)
 {
     int errnum = errno;
+    // "%m" is the system's text in the user's language.
+    use_locale();
     std::string message = format_message(format, args, errnum);
     openlog(program_name(), LOG_PID, LOG_AUTHPRIV);
     syslog(LOG_ERR, "%s", message.c_str());

@@ -2,7 +2,6 @@
 // is typed there to the login program.
 #include <unistd.h>
 
-#include <clocale>
 #include <cstring>
 #include <vector>
 
@@ -47,7 +46,8 @@ void wait_for_newline()
 
 int main(int argc, char** argv)
 {
-    std::setlocale(LC_ALL, "");
+    // The locale itself is taken when a message or the first key of a name
+    // needs it (use_locale).
     bind_messages();
     set_program_name(argc > 0 ? argv[0] : nullptr);
 

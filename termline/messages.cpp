@@ -1,5 +1,8 @@
 #include "messages.h"
 
+#include <cerrno>
+#include <clocale>
+
 namespace termline {
 
 namespace {
@@ -33,6 +36,17 @@ const char* checked_translation(const char* original, const char* translated)
         if (x[1] != y[1])
             return original;
     }
+}
+
+void use_locale()
+{
+    static bool taken = false;
+    if (taken)
+        return;
+    taken = true;
+    const int saved = errno;
+    std::setlocale(LC_ALL, "");
+    errno = saved;
 }
 
 void bind_messages()

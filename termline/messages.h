@@ -9,6 +9,12 @@ namespace termline {
 // the current one.
 void bind_messages();
 
+// Sets the locale from the environment, all categories, the first time it
+// is called; keeps errno. The program takes its locale when it first needs
+// it (for a message, or for the keys of a name): nothing before the first
+// key depends on it, and a line idle at its prompt holds no locale data.
+void use_locale();
+
 // `translated` when it holds the same "%" sequences as `original`, in the
 // same order; otherwise `original`. The error reporter reads "%s" and "%m"
 // and copies any other sequence as it stands, so a translation that adds,
@@ -21,6 +27,7 @@ const char* checked_translation(const char* original, const char* translated);
 // the error report.
 inline const char* tr(const char* text)
 {
+    use_locale();
     return checked_translation(text, gettext(text));
 }
 
@@ -29,6 +36,7 @@ inline const char* tr(const char* text)
 // for 1), checked like tr().
 inline const char* tr_n(const char* singular, const char* plural, unsigned long n)
 {
+    use_locale();
     return checked_translation(n == 1 ? singular : plural, ngettext(singular, plural, n));
 }
 

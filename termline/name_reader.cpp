@@ -147,7 +147,10 @@ const char* read_login_name(const line_options& options, typed_chars& chars, ter
         name_scanner scanner(options, chars, name_buffer, sizeof name_buffer, put);
         name_scanner::outcome step = name_scanner::outcome::more;
         while (step == name_scanner::outcome::more) {
-            step = scanner.feed(read_byte(options));
+            const unsigned char byte = read_byte(options);
+            // Which keys are printable and which letters upper case.
+            use_locale();
+            step = scanner.feed(byte);
             switch (step) {
             case name_scanner::outcome::next_speed:
                 return nullptr;

@@ -119,6 +119,30 @@ TEST(TermlineInGerman, BannerAndPrompt)
     });
 }
 
+// A line idle at its prompt holds no locale data: the locale is taken when
+// the first key of a name arrives (or a message needs it), and then used
+// for the keys.
+TEST(TermlineInGerman, TakesTheLocaleAtTheFirstKey)
+{
+    TK_REQUIRE_ROOT();
+    tk::in_sandbox([](tk::Sandbox&) {
+        speak_german();
+        ::unlink("/etc/issue");
+        tk::Pty pty;
+        TLT_OPEN_PTY(pty);
+        auto p = tlt::start_at_prompt(pty, {}, "9600", german);
+        auto locale_mapped = [&] {
+            auto maps = tk::read_file("/proc/" + std::to_string(p.pid()) + "/maps");
+            EXPECT_TRUE(maps);
+            return maps && maps->find("/usr/lib/locale/") != std::string::npos;
+        };
+        EXPECT_FALSE(locale_mapped());
+        ASSERT_TRUE(pty.send("r"));
+        ASSERT_TRUE(pty.expect("r"));
+        EXPECT_TRUE(locale_mapped());
+    });
+}
+
 // A translation whose "%" sequences differ from the original's is not used;
 // the line and the log show the English text instead.
 TEST(TermlineInGerman, DamagedTranslationsFallBackToEnglish)
