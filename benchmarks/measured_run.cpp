@@ -37,15 +37,26 @@ double ms_of(const timeval& tv)
     return static_cast<double>(tv.tv_sec) * 1e3 + static_cast<double>(tv.tv_usec) / 1e3;
 }
 
-// A field of /proc/PID/status in kB ("VmRSS", "VmHWM"); 0 when absent.
-long status_kb(pid_t pid, const char* field)
+// A field in kB ("VmHWM", "Rss") of a file of /proc/PID ("status",
+// "smaps_rollup"); 0 when absent.
+long proc_kb(pid_t pid, const char* file, const char* field)
 {
-    auto text = tk::read_file("/proc/" + std::to_string(pid) + "/status");
+    auto text = tk::read_file("/proc/" + std::to_string(pid) + "/" + file);
     if (!text)
         return 0;
     const std::string key = std::string("\n") + field + ":";
-    size_t at = text->find(key);
-    return at == std::string::npos ? 0 : std::atol(text->c_str() + at + key.size());
+    size_t at = ("\n" + *text).find(key);
+    return at == std::string::npos ? 0 : std::atol(text->c_str() + at + key.size() - 1);
+}
+
+// The resident set as the page tables hold it. The counters behind VmRSS
+// and VmHWM may lag behind by dozens of pages (kernels before 6.2 sync a
+// task's counts only every 64 faults), which for a program of 1 MB at an
+// idle prompt is a quarter of it.
+long exact_rss_kb(pid_t pid)
+{
+    const long rss = proc_kb(pid, "smaps_rollup", "Rss");
+    return rss > 0 ? rss : proc_kb(pid, "status", "VmRSS");
 }
 
 // The names of the shared objects the process has mapped, in order of
@@ -195,8 +206,8 @@ RunFigures measure_run(const RunPlan& plan)
         }
         if (!prompt_seen && transcript.find(plan.prompt) != std::string::npos) {
             prompt_seen = true;
-            figures.prompt_rss_kb = status_kb(pid, "VmRSS");
-            figures.prompt_hwm_kb = status_kb(pid, "VmHWM");
+            figures.prompt_rss_kb = exact_rss_kb(pid);
+            figures.prompt_hwm_kb = std::max(proc_kb(pid, "status", "VmHWM"), figures.prompt_rss_kb);
             figures.libraries = mapped_libraries(pid);
             figures.resident_by_mapping = resident_by_mapping(pid);
             if (plan.answer.empty()) {

@@ -18,7 +18,7 @@ struct RunFigures {
     double step_ms = 0;        // from the answer sent to the text after it
     double cpu_ms = 0;         // user and system time, reaped children included
     long peak_rss_kb = 0;      // largest resident set, reaped children included
-    long prompt_rss_kb = 0;    // resident set at the prompt
+    long prompt_rss_kb = 0;    // resident set at the prompt, from the page tables
     long prompt_hwm_kb = 0;    // largest resident set so far, at the prompt
     std::string libraries;     // the shared objects mapped at the prompt
     // Resident kB of each file (or kind of anonymous memory) mapped at the
