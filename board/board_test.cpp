@@ -13,11 +13,13 @@
 //   BOARD_INPUT_DIR   the setup script, the stand-in X server and the .deb
 //   BOARD_WORK_DIR    where the disks and logs of this run go
 //   BOARD_TIME_SCALE  factor for every time-out (default 1)
+//   BOARD_FOOTPRINT_PAIRS  pairs of the footprint benchmark (default 1)
 #include <gtest/gtest.h>
 #include <sys/random.h>
 #include <utmp.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -476,6 +478,29 @@ TEST_F(BoardTest, PackageInstallsOverAnotherOwnerOfLoginAndGivesItsFilesBack)
     EXPECT_EQ(run("cat /run/board-divert"), expected);
     EXPECT_EQ(run("/usr/bin/login.usr.distrib; zcat /usr/share/man/man1/login.distrib.1.gz"),
               "stand-in login\nstand-in login(1)\n");
+}
+
+// The footprint of the installed login and termline on the device, each
+// against its floor built for armhf the same way, in a private root of the
+// benchmark's own (doc/performance.md). A benchmark, not a timed test: the
+// figures are printed and nothing but the run itself is judged. One pair
+// unless BOARD_FOOTPRINT_PAIRS asks for more.
+TEST_F(BoardTest, FootprintBenchmarkRunsOnTheDevice)
+{
+    const std::string dir = "/run/board-input/footprint";
+    int status = -1;
+    run("test -x " + dir + "/footprint_benchmark", &status);
+    if (status != 0)
+        GTEST_SKIP() << "the input disk holds no armhf footprint benchmark";
+    const int pairs = std::max(1, std::atoi(env_or("BOARD_FOOTPRINT_PAIRS", "1").c_str()));
+    const std::string output =
+        run(dir + "/footprint_benchmark --pairs " + std::to_string(pairs) +
+                " --login /bin/login --termline /sbin/termline --bare-login " + dir + "/bare_login --idle-prompt " +
+                dir + "/idle_prompt --shell " + dir + "/bench_shell --nosleep " + dir +
+                "/libnosleep.so --pam-service /etc/pam.d/login --login-defs /etc/login.defs",
+            &status, seconds(120 + 90.0 * pairs));
+    std::printf("%s", output.c_str());
+    EXPECT_EQ(status, 0) << output;
 }
 
 TEST_F(BoardTest, RootStopsTheTraceServiceAndAllowsEveryUserTheServer)
