@@ -81,14 +81,24 @@ static const std::string& acpi_line(int context, int type, int status, const cha
 static void live_del(LiveSet& live, const char* kind, const std::string& line)
 {
     // Like the shell, deleting a binding it does not have changes nothing.
-    const bool bound = live.del(line);
+    const auto it = live.find(line);
+    const bool bound = it != live.end();
+    if (bound)
+        live.erase(it);
     call(kind, "_del ", line, bound ? "" : " (not bound)");
 }
 
 static void live_add(LiveSet& live, const char* kind, const std::string& line)
 {
     call(kind, "_add ", line);
-    live.add(line);
+    live.insert(line);
+}
+
+static std::vector<std::string> sorted(const LiveSet& live)
+{
+    std::vector<std::string> lines(live.begin(), live.end());
+    std::sort(lines.begin(), lines.end());
+    return lines;
 }
 
 template <typename Record>
@@ -173,7 +183,7 @@ void config_add_key(int context, unsigned modifiers, const char* key, const char
     r->params = zd_stringshare_add(params);
     r->any_mod = static_cast<unsigned char>(any_mod);
     zd_list_append(state().config.key_bindings, r);
-    state().live_keys.add(key_line(context, key, modifiers, any_mod, action, params));
+    state().live_keys.insert(key_line(context, key, modifiers, any_mod, action, params));
 }
 
 void config_add_mouse(int context, int button, int modifiers, const char* action,
@@ -187,7 +197,7 @@ void config_add_mouse(int context, int button, int modifiers, const char* action
     r->button = static_cast<unsigned char>(button);
     r->any_mod = static_cast<unsigned char>(any_mod);
     zd_list_append(state().config.mouse_bindings, r);
-    state().live_mice.add(mouse_line(context, button, modifiers, any_mod, action, params));
+    state().live_mice.insert(mouse_line(context, button, modifiers, any_mod, action, params));
 }
 
 void config_add_wheel(int context, int direction, int z, int modifiers, const char* action,
@@ -202,7 +212,7 @@ void config_add_wheel(int context, int direction, int z, int modifiers, const ch
     r->action = zd_stringshare_add(action);
     r->params = zd_stringshare_add(params);
     zd_list_append(state().config.wheel_bindings, r);
-    state().live_wheels.add(wheel_line(context, direction, z, modifiers, any_mod, action, params));
+    state().live_wheels.insert(wheel_line(context, direction, z, modifiers, any_mod, action, params));
 }
 
 void config_add_acpi(int context, int type, int status, const char* action, const char* params)
@@ -214,27 +224,27 @@ void config_add_acpi(int context, int type, int status, const char* action, cons
     r->action = zd_stringshare_add(action);
     r->params = zd_stringshare_add(params);
     zd_list_append(state().config.acpi_bindings, r);
-    state().live_acpi.add(acpi_line(context, type, status, action, params));
+    state().live_acpi.insert(acpi_line(context, type, status, action, params));
 }
 
 std::vector<std::string> live_key_bindings()
 {
-    return state().live_keys.sorted();
+    return sorted(state().live_keys);
 }
 
 std::vector<std::string> live_mouse_bindings()
 {
-    return state().live_mice.sorted();
+    return sorted(state().live_mice);
 }
 
 std::vector<std::string> live_wheel_bindings()
 {
-    return state().live_wheels.sorted();
+    return sorted(state().live_wheels);
 }
 
 std::vector<std::string> live_acpi_bindings()
 {
-    return state().live_acpi.sorted();
+    return sorted(state().live_acpi);
 }
 
 int keys_grabbed()
@@ -284,7 +294,7 @@ std::string print_live()
     std::string out;
     auto section = [&](const char* title, const LiveSet& s) {
         out += std::string(title) + ": " + std::to_string(s.size()) + "\n";
-        for (const std::string& line : s.sorted())
+        for (const std::string& line : sorted(s))
             out += "  " + line + "\n";
     };
     const State& st = state();

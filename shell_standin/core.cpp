@@ -69,7 +69,9 @@ void reset()
     st.dialogs.clear();
     st.handlers.clear();
     unload_module();
+    st.pooled.clear();
     st.strings.clear();
+    st.string_refs = 0;
     st.registry.clear();
     st.keys_grabbed = 1;
     st.borders_grabbed = 1;
@@ -116,7 +118,7 @@ const std::vector<std::string>& errors()
 
 long string_refs()
 {
-    return state().strings.refs();
+    return state().string_refs;
 }
 
 void set_scale(double scale)
@@ -134,23 +136,48 @@ const char* zd_stringshare_add(const char* text)
 {
     if (!text)
         return nullptr;
-    return state().strings.add(text);
+    zdh::State& st = state();
+    auto it = st.strings.find(std::string_view(text));
+    if (it == st.strings.end()) {
+        it = st.strings.emplace(text, 0).first;
+        st.pooled.emplace(it->first.c_str(), &*it);
+    }
+    it->second++;
+    st.string_refs++;
+    return it->first.c_str();
 }
 
 const char* zd_stringshare_ref(const char* shared)
 {
     if (!shared)
         return nullptr;
-    if (state().strings.ref(shared))
-        return shared;
-    zdh::error("stringshare_ref of a string that is not pooled");
-    return zd_stringshare_add(shared);
+    zdh::State& st = state();
+    auto it = st.pooled.find(shared);
+    if (it == st.pooled.end()) {
+        zdh::error("stringshare_ref of a string that is not pooled");
+        return zd_stringshare_add(shared);
+    }
+    it->second->second++;
+    st.string_refs++;
+    return shared;
 }
 
 void zd_stringshare_del(const char* shared)
 {
-    if (shared && !state().strings.release(shared))
+    if (!shared)
+        return;
+    zdh::State& st = state();
+    auto it = st.pooled.find(shared);
+    if (it == st.pooled.end()) {
         zdh::error("stringshare_del of a string that is not pooled");
+        return;
+    }
+    st.string_refs--;
+    if (--it->second->second == 0) {
+        const auto text = st.strings.find(it->second->first);
+        st.pooled.erase(it);
+        st.strings.erase(text);
+    }
 }
 
 int zd_util_strcmp(const char* a, const char* b)

@@ -1,6 +1,8 @@
 // The headless host's own promises that the module's tests rely on: the
-// string pool's counting, the list, icon-list choosing, event delivery
-// while handlers come and go, and the freeze counting.
+// string pool's counting and its reports of strings it did not hand out,
+// live bindings, the list, icon lists and their rows, reports of widgets
+// that are gone, event delivery while handlers come and go, and the freeze
+// counting.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,6 +32,79 @@ TEST_F(HostTest, SharedStringsCountEveryReference)
     EXPECT_TRUE(zdh::errors().empty());
     zd_stringshare_del(a);  // one release too many
     EXPECT_EQ(zdh::errors().size(), 1u);
+}
+
+TEST_F(HostTest, StringsThePoolDidNotHandOutAreReportedAndLeftAlone)
+{
+    const char* key = zd_stringshare_add("key12");
+    EXPECT_EQ(zd_stringshare_add(key), key);  // a pooled string is itself
+    char copy[] = "key12";
+    const struct {
+        const char* what;
+        const char* p;
+    } cases[] = {
+        {"a copy of a pooled text", copy},
+        {"a pointer inside a pooled string", key + 1},
+    };
+    size_t errors = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        zd_stringshare_del(c.p);
+        EXPECT_EQ(zdh::errors().size(), ++errors);
+        EXPECT_EQ(zdh::string_refs(), 2);
+        // A reference asked for is a reference to a pooled copy.
+        const char* pooled = zd_stringshare_ref(c.p);
+        EXPECT_EQ(zdh::errors().size(), ++errors);
+        EXPECT_NE(pooled, c.p);
+        EXPECT_STREQ(pooled, c.p);
+        zd_stringshare_del(pooled);
+        EXPECT_EQ(zdh::errors().size(), errors);
+    }
+    EXPECT_STREQ(key, "key12");
+    zd_stringshare_del(key);
+    zd_stringshare_del(key);
+    EXPECT_EQ(zdh::string_refs(), 0);
+}
+
+#ifdef __SANITIZE_ADDRESS__
+TEST_F(HostTest, ReadingAReleasedSharedStringIsCaught)
+{
+    const char* s = zd_stringshare_add("window_close");
+    zd_stringshare_del(s);
+    EXPECT_DEATH(
+        {
+            volatile char c = s[0];
+            (void)c;
+        },
+        "heap-use-after-free");
+}
+#endif
+
+TEST_F(HostTest, LiveBindingsCountEachLineAndADeleteOfWhatIsNotBoundChangesNothing)
+{
+    auto add = [](const char* key) { zd_bindings_key_add(9, key, 4, 0, "exec", "xterm"); };
+    auto del = [](const char* key) { zd_bindings_key_del(9, key, 4, 0, "exec", "xterm"); };
+    add("a");
+    add("a");
+    add("b");
+    del("b");
+    const std::vector<std::string> twice = zdh::live_key_bindings();
+    ASSERT_EQ(twice.size(), 2u);
+    EXPECT_EQ(twice[0], twice[1]);
+    EXPECT_NE(twice[0].find("\"a\""), std::string::npos) << twice[0];
+    del("a");
+    EXPECT_EQ(zdh::live_key_bindings(), std::vector<std::string>{twice[0]});
+    del("a");
+    zdh::clear_calls();
+    del("a");  // none left
+    del("c");  // never bound
+    EXPECT_TRUE(zdh::live_key_bindings().empty());
+    ASSERT_EQ(zdh::calls().size(), 2u);
+    for (const std::string& call : zdh::calls())
+        EXPECT_NE(call.find("(not bound)"), std::string::npos) << call;
+    EXPECT_TRUE(zdh::errors().empty());  // the shell allows it
+    add("a");
+    EXPECT_EQ(zdh::live_key_bindings(), std::vector<std::string>{twice[0]});
 }
 
 TEST_F(HostTest, CallsAreRecordedUnlessStoppedUntilReset)
@@ -109,6 +184,44 @@ TEST_F(HostTest, ChoosingARowWritesItsValueThenRunsItsHandler)
     zd_stringshare_del(chosen.value);
     EXPECT_EQ(zdh::string_refs(), 0);
     EXPECT_TRUE(zdh::errors().empty());
+}
+
+zd_widget* made_icon = nullptr;
+
+zd_widget* make_list_with_icon(zd_config_dialog*, zd_canvas* canvas, void*)
+{
+    made_list = zd_widget_ilist_add(canvas, 24, 24, nullptr);
+    made_icon = zd_icon_add(canvas);
+    zd_widget_ilist_append(made_list, made_icon, "First", nullptr, nullptr, "v0");
+    return made_list;
+}
+
+bool reports(size_t n, const std::string& text)
+{
+    const std::vector<std::string>& e = zdh::errors();
+    return e.size() == n && e.back().find(text) != std::string::npos;
+}
+
+TEST_F(HostTest, RowsStayPutAsTheListGrowsAndWidgetsThatAreGoneAreReported)
+{
+    zd_config_view view{};
+    view.create_widgets = make_list_with_icon;
+    zd_config_dialog* cfd = zd_config_dialog_new(zd_container_current_get(zd_manager_current_get()),
+                                                 "t", "ZD", "test", "", 0, &view, nullptr);
+    ASSERT_NE(cfd, nullptr);
+    const char* first = zd_widget_ilist_nth_label_get(made_list, 0);
+    for (int i = 0; i < 1000; i++)
+        zd_widget_ilist_append(made_list, nullptr, "more", nullptr, nullptr, "v");
+    EXPECT_STREQ(first, "First");
+    zd_util_icon_theme_set(made_icon, "go-up");  // the row's icon, while the row lasts
+    EXPECT_TRUE(zdh::errors().empty());
+
+    zd_widget_ilist_clear(made_list);  // the rows take their icons with them
+    zd_util_icon_theme_set(made_icon, "go-up");
+    EXPECT_TRUE(reports(1, "does not exist")) << ::testing::PrintToString(zdh::errors());
+    zdh::close(cfd);  // and the dialog its widgets
+    zd_widget_ilist_count(made_list);
+    EXPECT_TRUE(reports(2, "does not exist")) << ::testing::PrintToString(zdh::errors());
 }
 
 std::vector<std::string> seen;

@@ -121,7 +121,7 @@ std::string print_host()
 {
     State& st = state();
     std::string out;
-    out += "shared strings: " + std::to_string(st.strings.refs()) + " references, " +
+    out += "shared strings: " + std::to_string(st.string_refs) + " references, " +
            std::to_string(config_string_refs()) + " held by the configuration\n";
     out += "handlers: " + std::to_string(handler_count()) + "\n";
     out += "input windows:";

@@ -2,19 +2,17 @@
 // the shell has one. Only the host's own files include this.
 #pragma once
 
+#include <deque>
+#include <functional>
 #include <map>
-#include <set>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
-#include "block_list.h"
 #include "host.h"
-#include "live_set.h"
-#include "pointer_set.h"
-#include "string_pool.h"
 #include "zandle.h"
 
 struct zd_module {
@@ -87,7 +85,9 @@ struct zd_widget {
     // ilist
     int icon_w = 0, icon_h = 0;
     const char** value_slot = nullptr;
-    zdh::BlockList<IlistRow> rows;
+    // Appending leaves the rows before where they are: a label or value
+    // the module was handed stays valid while the list grows.
+    std::deque<IlistRow> rows;
     int selected = -1;
     int shown = -1;
     int freeze = 0;
@@ -166,11 +166,32 @@ private:
     mutable std::vector<std::string> lines_;  // the first lines_.size() lines, made
 };
 
+// Hashes a text however it is held, so that the string pool finds a C
+// string without making a std::string of it first.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// The shared-string pool: each distinct text once, with its count of
+// references. A pooled string is the characters of its key, which stay
+// where they are however the map grows (its nodes never move).
+using StringCounts = std::unordered_map<std::string, long, TextHash, std::equal_to<>>;
+
+// The shell's live bindings of one kind, as text lines; a line bound twice
+// is there twice.
+using LiveSet = std::unordered_multiset<std::string>;
+
 struct State {
     // module loading
     std::unique_ptr<zd_module> module;
-    // the shared-string pool
-    StringPool strings;
+    // the shared-string pool, and its strings by their address: a pointer
+    // handed back is looked up there before anything behind it is read, so
+    // a string the pool never gave out, or one released once too often, is
+    // reported and not touched
+    StringCounts strings;
+    std::unordered_map<const char*, StringCounts::value_type*> pooled;
+    long string_refs = 0;
     // registry, in the order of adding
     std::vector<RegistryEntry> registry;
     // configuration and live bindings
@@ -193,7 +214,7 @@ struct State {
     std::unordered_map<void*, std::unique_ptr<zd_dialog>> dialogs;
     std::unordered_map<void*, std::unique_ptr<zd_config_dialog>> config_dialogs;
     std::vector<zd_config_dialog*> config_order;
-    PointerSet<zd_widget> live_widgets;
+    std::unordered_set<const zd_widget*> live_widgets;
     int fail_dialogs = 0;
     // canvas, theme, hardware events
     int theme_freeze = 0;

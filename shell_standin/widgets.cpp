@@ -244,7 +244,8 @@ bool frozen_anywhere()
     State& st = state();
     if (st.theme_freeze)
         return true;
-    return st.live_widgets.any([](const zd_widget* w) { return w->freeze || w->canvas->freeze; });
+    return std::any_of(st.live_widgets.begin(), st.live_widgets.end(),
+                       [](const zd_widget* w) { return w->freeze || w->canvas->freeze; });
 }
 
 }  // namespace zdh
