@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "dialog_pass.h"
 #include "host.h"
 
 namespace {
@@ -19,7 +20,24 @@ const char* const commands[][2] = {
     {"no_such_command", "x"},
 };
 
-bool load()
+void pass()
+{
+    zd_config_dialog* cfd = zdh::open_item("keyboard_and_mouse/key_bindings");
+    zd_widget* list = zdh::ilists(cfd).front();
+    int rows = zd_widget_ilist_count(list);
+    for (int r = 0; r < rows; r++)
+        if (!zd_widget_ilist_nth_is_header(list, r))
+            zdh::choose(list, r);
+    zdh::apply(cfd);
+    zdh::close(cfd);
+}
+
+// The first pass after loading does what later ones do not: it sorts the
+// bindings, which later passes find in order, and faults in the memory the
+// dialog first takes. Timed, it would weigh on each size by one pass in as
+// many as the library runs (one in some 600 at 1,000 bindings, one in 15
+// at 32,000), so it runs here, before the timing starts.
+bool prepare(int n)
 {
     zdh::reset();
     std::string why;
@@ -27,38 +45,32 @@ bool load()
         std::fprintf(stderr, "cannot start %s: %s\n", KEYBIND_BENCH_MODULE, why.c_str());
         return false;
     }
-    return true;
-}
-
-void KeyDialogOpenChooseEveryRowApply(benchmark::State& state)
-{
-    if (!load()) {
-        state.SkipWithError("module not loaded");
-        return;
-    }
-    const int n = static_cast<int>(state.range(0));
     for (int i = 0; i < n; i++) {
         const auto& c = commands[i % std::size(commands)];
         std::string key = "key" + std::to_string(i);
         zdh::config_add_key(9, static_cast<unsigned>(i % 16), key.c_str(), c[0], c[1]);
     }
     zdh::record_calls(false);  // the host's record of calls is no part of the dialog
-    auto pass = [] {
-        zd_config_dialog* cfd = zdh::open_item("keyboard_and_mouse/key_bindings");
-        zd_widget* list = zdh::ilists(cfd).front();
-        int rows = zd_widget_ilist_count(list);
-        for (int r = 0; r < rows; r++)
-            if (!zd_widget_ilist_nth_is_header(list, r))
-                zdh::choose(list, r);
-        zdh::apply(cfd);
-        zdh::close(cfd);
-    };
-    // The first pass after loading does what later ones do not: it sorts
-    // the bindings, which later passes find in order, and faults in the
-    // memory the dialog first takes. Timed, it would weigh on each size by
-    // one pass in as many as the library runs (one in some 600 at 1,000
-    // bindings, one in 15 at 32,000), so it runs before the timing starts.
     pass();
+    return true;
+}
+
+void finish()
+{
+    zdh::module_shutdown();
+    zdh::reset();
+}
+
+[[maybe_unused]] const bool registered =
+    zdb::register_pass({"KeyDialogOpenChooseEveryRowApply", 1, prepare, pass, finish});
+
+void KeyDialogOpenChooseEveryRowApply(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    if (!prepare(n)) {
+        state.SkipWithError("module not loaded");
+        return;
+    }
     for (auto _ : state) {
         pass();
         if (!zdh::errors().empty()) {
@@ -67,10 +79,14 @@ void KeyDialogOpenChooseEveryRowApply(benchmark::State& state)
         }
     }
     state.SetItemsProcessed(state.iterations() * n);
-    zdh::module_shutdown();
-    zdh::reset();
+    finish();
 }
 
-BENCHMARK(KeyDialogOpenChooseEveryRowApply)->Arg(1000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
+BENCHMARK(KeyDialogOpenChooseEveryRowApply)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (int n : zdb::kSizes)
+            b->Arg(n);
+    })
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

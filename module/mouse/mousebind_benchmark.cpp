@@ -2,13 +2,13 @@
 // and sorting both lists, filling the binding list), chooses every row
 // once, applies and closes, in the headless host. Each round starts from
 // the same unsorted configuration. Part of the dialogs' benchmark
-// program (module/keys).
+// program (module/benchmark).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "dialog_pass.h"
 #include "host.h"
 
 namespace {
@@ -33,33 +33,51 @@ void fill_config(int n)
     }
 }
 
-void start(int n)
+bool prepare(int n)
 {
     zdh::reset();
     std::string why;
     if (!zdh::load_module(MOUSEBIND_BENCH_MODULE, why) || !zdh::module_init()) {
-        std::fprintf(stderr, "cannot start the module: %s\n", why.c_str());
-        std::exit(1);
+        std::fprintf(stderr, "cannot start %s: %s\n", MOUSEBIND_BENCH_MODULE, why.c_str());
+        return false;
     }
     fill_config(n);
     zdh::record_calls(false);  // the host's record of calls is no part of the dialog
+    return true;
 }
+
+void pass()
+{
+    zd_config_dialog* cfd = zdh::open_item("keyboard_and_mouse/mouse_bindings");
+    zd_widget* list = zdh::ilists(cfd).at(0);
+    int rows = zd_widget_ilist_count(list);
+    for (int r = 0; r < rows; r++)
+        zdh::choose(list, r);
+    zdh::apply(cfd);
+    zdh::close(cfd);
+}
+
+void finish()
+{
+    zdh::module_shutdown();
+    zdh::reset();
+}
+
+[[maybe_unused]] const bool registered =
+    zdb::register_pass({"MouseDialogOpenChooseEveryRowApply", 2, prepare, pass, finish});
 
 void MouseDialogOpenChooseEveryRowApply(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        start(n);
+        if (!prepare(n)) {
+            state.SkipWithError("module not loaded");
+            break;
+        }
         state.ResumeTiming();
 
-        zd_config_dialog* cfd = zdh::open_item("keyboard_and_mouse/mouse_bindings");
-        zd_widget* list = zdh::ilists(cfd).at(0);
-        int rows = zd_widget_ilist_count(list);
-        for (int r = 0; r < rows; r++)
-            zdh::choose(list, r);
-        zdh::apply(cfd);
-        zdh::close(cfd);
+        pass();
 
         state.PauseTiming();
         if (!zdh::errors().empty()) {
@@ -75,9 +93,10 @@ void MouseDialogOpenChooseEveryRowApply(benchmark::State& state)
 }
 
 BENCHMARK(MouseDialogOpenChooseEveryRowApply)
-    ->Arg(1000)
-    ->Arg(8000)
-    ->Arg(32000)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (int n : zdb::kSizes)
+            b->Arg(n);
+    })
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 

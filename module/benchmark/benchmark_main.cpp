@@ -3,7 +3,16 @@
 // how each dialog's CPU time grows with the number of bindings, from this
 // run's own measurements: t(8000)/t(1000) and t(32000)/t(8000). Linear
 // work gives 8 and 4. With --benchmark_repetitions the ratios are those of
-// the medians. It exits with 1 when a benchmark reported an error.
+// the medians. These times are mostly the stand-in shell's and are shown
+// for information.
+//
+// Then it counts the instructions the plug-in itself runs in one pass of
+// each dialog at each size, under callgrind (plugin_instructions.h), and
+// prints them per binding: the part of a pass that reaches a user, held to
+// linear growth. --plugin_instructions=false leaves the count out.
+//
+// It exits with 1 when a benchmark reported an error, a count failed or
+// the plug-in's instructions per binding grow by more than 10 %.
 //
 // Repetitions of the sizes are run interleaved in random order unless
 // --benchmark_enable_random_interleaving says otherwise: on a shared
@@ -21,6 +30,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -30,6 +40,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "plugin_instructions.h"
 
 namespace {
 
@@ -120,16 +132,55 @@ void keep_freed_memory()
 #endif
 }
 
+// The path of this program, for running it again under valgrind.
+std::string own_path()
+{
+    std::string path(4096, '\0');
+    const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
+    if (n <= 0 || static_cast<size_t>(n) >= path.size())
+        return {};
+    path.resize(static_cast<size_t>(n));
+    return path;
+}
+
+bool starts(const char* arg, const char* prefix)
+{
+    return std::strncmp(arg, prefix, std::strlen(prefix)) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    keep_freed_memory();
     static const char interleave[] = "--benchmark_enable_random_interleaving";
-    std::vector<char*> args(argv, argv + argc);
+    static const char count_option[] = "--plugin_instructions=";
+    static const char filter_option[] = "--benchmark_filter=";
+    static const char list_option[] = "--benchmark_list_tests";
+    std::vector<char*> args;
     bool chosen = false;
-    for (char* a : args)
-        chosen = chosen || std::strncmp(a, interleave, sizeof interleave - 1) == 0;
+    bool count = true;
+    std::string filter;
+    keep_freed_memory();
+    for (int i = 0; i < argc; i++) {
+        char* a = argv[i];
+        if (starts(a, zdb::kCountedPassOption))
+            return zdb::run_counted_pass(a + std::strlen(zdb::kCountedPassOption));
+        if (starts(a, count_option)) {
+            const std::string v = a + std::strlen(count_option);
+            if (v != "true" && v != "false") {
+                std::fprintf(stderr, "%s: %s takes true or false\n", argv[0], count_option);
+                return 1;
+            }
+            count = v == "true";
+            continue;
+        }
+        if (starts(a, filter_option))
+            filter = a + std::strlen(filter_option);
+        if (std::strcmp(a, list_option) == 0 || std::strcmp(a, "--benchmark_list_tests=true") == 0)
+            count = false;  // names only
+        chosen = chosen || starts(a, interleave);
+        args.push_back(a);
+    }
     std::string by_default = std::string(interleave) + "=true";
     if (!chosen)
         args.push_back(by_default.data());
@@ -143,5 +194,13 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     reporter.print_ratios();
-    return reporter.failed() ? 1 : 0;
+    bool counted = true;
+    if (count) {
+        std::fflush(stdout);
+        const std::string self = own_path();
+        if (self.empty())
+            std::fprintf(stderr, "plug-in instructions: cannot find this program's own path\n");
+        counted = !self.empty() && zdb::count_plugin_instructions(self, filter);
+    }
+    return reporter.failed() || !counted ? 1 : 0;
 }
