@@ -143,10 +143,8 @@ void sort_records(std::vector<WorkingCopy<Record>>& list, KeyOf key_of, Compare 
     using Key = decltype(key_of(*list.front()));
     std::vector<std::pair<Key, size_t>> keys;
     keys.reserve(list.size());
-    for (size_t i = 0; i < list.size(); i++) {
-        read_ahead(list, i);
+    for (size_t i = 0; i < list.size(); i++)
         keys.emplace_back(key_of(*list[i]), i);
-    }
     auto before = [&compare](const auto& a, const auto& b) { return compare(a.first, b.first) < 0; };
     // A list already in order, as applying a dialog leaves the
     // configuration, stays as it is: one pass instead of a sort.

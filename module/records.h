@@ -106,33 +106,6 @@ void set_live(const mouse_binding& r, bool bound);
 void set_live(const wheel_binding& r, bool bound);
 void set_live(const acpi_binding& r, bool bound);
 
-// Asks for the text of a record's own strings a few records ahead of its
-// turn: a key binding's key is the one string each binding has alone, and
-// a list of thousands reads the keys in an order they do not lie in.
-constexpr size_t read_ahead_records = 4;
-inline void read_ahead(const key_binding& r)
-{
-    __builtin_prefetch(r.key);
-}
-template <typename Record>
-void read_ahead(const Record&)
-{
-}
-template <typename Record>
-void read_ahead(const zd_list_node* n)
-{
-    for (size_t i = 0; i < read_ahead_records && n; i++)
-        n = n->next;
-    if (n && n->data)
-        read_ahead(*static_cast<const Record*>(n->data));
-}
-template <typename Record>
-void read_ahead(const std::vector<WorkingCopy<Record>>& list, size_t i)
-{
-    if (i + read_ahead_records < list.size())
-        read_ahead(*list[i + read_ahead_records]);
-}
-
 // Appends a working copy of each record of a configuration list, in order.
 template <typename Record>
 void copy_config_list(const zd_list* from, std::vector<WorkingCopy<Record>>& to)
@@ -140,7 +113,6 @@ void copy_config_list(const zd_list* from, std::vector<WorkingCopy<Record>>& to)
     to.reserve(to.size() + zd_list_count(from));
     for (zd_list_node* n = zd_list_first(from); n; n = n->next)
         if (n->data) {
-            read_ahead<Record>(n);
             Record& b = *to.emplace_back();
             b = *static_cast<const Record*>(n->data);
             take_strings(b);
@@ -154,14 +126,11 @@ template <typename Record>
 void replace_config_list(zd_list* list, const std::vector<WorkingCopy<Record>>& from)
 {
     while (zd_list_node* first = zd_list_first(list)) {
-        read_ahead<Record>(first);
         RecordPtr<Record> r(static_cast<Record*>(zd_list_remove(list, first)));
         if (r)
             set_live(*r, false);
     }
-    for (size_t i = 0; i < from.size(); i++) {
-        const WorkingCopy<Record>& b = from[i];
-        read_ahead(from, i);
+    for (const WorkingCopy<Record>& b : from) {
         RecordPtr<Record> copy = config_copy(*b);
         if (!copy)
             continue;
