@@ -16,22 +16,6 @@ State& state()
     return *st;
 }
 
-const std::vector<std::string>& CallLog::lines() const
-{
-    for (size_t i = lines_.size(); i < ends_.size(); i++) {
-        const size_t begin = i ? ends_[i - 1] : 0;
-        lines_.emplace_back(text_, begin, ends_[i] - begin);
-    }
-    return lines_;
-}
-
-void CallLog::clear()
-{
-    text_.clear();
-    ends_.clear();
-    lines_.clear();
-}
-
 void error(const std::string& line)
 {
     state().errors.push_back(line);

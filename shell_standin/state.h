@@ -138,12 +138,10 @@ struct XWindow {
     zd_xwin transient_for = 0;
 };
 
-// The ordered log of host calls. Every call with an effect adds a line and
-// only tests and `print calls` read them, so the lines are kept end to end
-// in one growing buffer: adding one copies its characters and allocates
-// nothing of its own (a real shell keeps no such log, and measuring a
-// dialog must not measure this one). The lines as strings are made only
-// when asked for.
+// The ordered log of host calls: every call with an effect adds a line,
+// made of the parts given (strings, string views, C strings), unless
+// recording is off (a benchmark measures the dialog, not this log, which a
+// real shell does not keep).
 class CallLog {
 public:
     template <typename... Parts>
@@ -151,19 +149,17 @@ public:
     {
         if (!on_)
             return;
-        (text_.append(std::string_view(parts)), ...);
-        ends_.push_back(text_.size());
+        std::string& line = lines_.emplace_back();
+        (line.append(std::string_view(parts)), ...);
     }
     // Valid until the log is cleared.
-    const std::vector<std::string>& lines() const;
-    void clear();
+    const std::vector<std::string>& lines() const { return lines_; }
+    void clear() { lines_.clear(); }
     void record(bool on) { on_ = on; }
 
 private:
     bool on_ = true;
-    std::string text_;
-    std::vector<size_t> ends_;
-    mutable std::vector<std::string> lines_;  // the first lines_.size() lines, made
+    std::vector<std::string> lines_;
 };
 
 // Hashes a text however it is held, so that the string pool finds a C
